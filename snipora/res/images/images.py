@@ -327,6 +327,7 @@ def write_if_changed(path, text):
                 return
     except OSError:
         pass
+    os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, 'w', encoding='utf-8') as f:
         f.write(text)
 
