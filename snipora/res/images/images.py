@@ -19,6 +19,7 @@ The resource ids come from ImageIds.h, which stays the one place that numbers th
 """
 
 import argparse
+import concurrent.futures
 import math
 import os
 import re
@@ -364,18 +365,23 @@ def run(cmd):
 def render(out, icon, rsvg, convert, svg_only=False):
     svg_dir = os.path.join(out, 'svg')
     os.makedirs(svg_dir, exist_ok=True)
+    jobs = []
     for image, state, step, name, _ in all_images(read_header()):
         svg_path = os.path.join(svg_dir, name[:-4] + '.svg')
         write_if_changed(svg_path, build_svg(image, state, step))
-        if not svg_only:
-            run([rsvg, '--format=png', '-o', os.path.join(out, name), svg_path])
-    if icon and not svg_only:
-        pngs = []
+        jobs.append([rsvg, '--format=png', '-o', os.path.join(out, name), svg_path])
+    icon_pngs = []
+    if icon:
         for size in ICON_SIZES:
             png = os.path.join(svg_dir, 'app-icon-%d.png' % size)
-            run([rsvg, '--format=png', '-w', str(size), '-h', str(size), '-o', png, APP_ICON])
-            pngs.append(png)
-        run([convert] + pngs + [os.path.join(out, ICON_FILE)])
+            jobs.append([rsvg, '--format=png', '-w', str(size), '-h', str(size), '-o', png, APP_ICON])
+            icon_pngs.append(png)
+    if svg_only:
+        return
+    with concurrent.futures.ThreadPoolExecutor(max_workers=os.cpu_count() or 2) as pool:
+        list(pool.map(run, jobs))
+    if icon:
+        run([convert] + icon_pngs + [os.path.join(out, ICON_FILE)])
 
 
 def main():
