@@ -1,0 +1,12 @@
+#pragma once
+// The per-session flag "SP_SETTING": a 4-byte shared section whose value is 1 while a settings
+// dialog exists in some process of the session.
+namespace settingflag {
+
+inline constexpr wchar_t kName[] = L"SP_SETTING";
+
+// True when the section exists and holds a non-zero value, or exists but cannot be read:
+// then a settings dialog is (taken to be) open and no second one may start.
+bool IsSettingDialogOpen();
+
+}  // namespace settingflag

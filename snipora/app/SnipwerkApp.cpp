@@ -1,0 +1,227 @@
+#include "snipora/app/SnipwerkApp.h"
+
+#include <commctrl.h>
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "common/SettingFlag.h"
+#include "common/UsageStats.h"
+#include "framework/WindowSearch.h"
+#include "snipora/app/Messages.h"
+#include "snipora/app/SniporaSwitches.h"
+#include "snipora/capture/SnipwerkDlg.h"
+
+namespace {
+
+constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
+constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
+
+std::wstring ModuleFolder() {
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    std::wstring folder(path, length);
+    const size_t slash = folder.find_last_of(L"\\/");
+    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
+}
+
+void CloseWindowWithProp(const wchar_t* prop) {
+    if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
+        PostMessageW(window, WM_CLOSE, 0, 0);
+        Sleep(200);
+    }
+}
+
+}  // namespace
+
+bool StartSiblingProgram(const wchar_t* fileName, const wchar_t* argument) {
+    // Started by its full path in our own folder: a bare file name would let a program of that
+    // name planted in the current folder or on the path run instead.
+    const std::wstring folder = ModuleFolder();
+    if (folder.empty())
+        return false;
+    const std::wstring path = folder + fileName;
+    SHELLEXECUTEINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = SEE_MASK_FLAG_NO_UI;
+    info.lpVerb = L"open";
+    info.lpFile = path.c_str();
+    info.lpParameters = argument;
+    info.nShow = SW_HIDE;
+    return ShellExecuteExW(&info) != FALSE;
+}
+
+void DeleteTempClipFiles() {
+    wchar_t* localAppData = nullptr;
+    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData))) {
+        CoTaskMemFree(localAppData);
+        return;
+    }
+    const std::wstring temp = std::wstring(localAppData) + L"\\Temp\\";
+    CoTaskMemFree(localAppData);
+    for (const wchar_t* name : {L"Cut.png", L"Cut.gif"}) {
+        const std::wstring path = temp + name;
+        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+            DeleteFileW(path.c_str());
+    }
+}
+
+CSnipwerkApp::CSnipwerkApp() : observer_(L"Snipwerk") {}
+
+CSnipwerkApp::~CSnipwerkApp() {
+    if (instanceMutex_)
+        CloseHandle(instanceMutex_);
+}
+
+void CSnipwerkApp::OnShutdownAll() {
+    ExitProcess(0);
+}
+
+void CSnipwerkApp::OnShutdownUser() {
+    ExitProcess(0);
+}
+
+void CSnipwerkApp::EnsurePenLaunchDefaults() {
+    CRegistryMgr registry;
+    if (registry.KeyExists(regnames::kRoot)) {
+        if (registry.GetOnOff(regnames::kPenLaunchNote) == -1)
+            registry.SetString(regnames::kStartup, regnames::kPenLaunchNote, regnames::kOn);
+        if (registry.GetOnOff(regnames::kPenLaunchSP) == -1)
+            registry.SetString(regnames::kStartup, regnames::kPenLaunchSP, regnames::kOn);
+        return;
+    }
+    registry.CreateKey(regnames::kStartup);
+    registry.SetString(regnames::kStartup, regnames::kPenLaunchNote, regnames::kOn);
+    registry.SetString(regnames::kStartup, regnames::kPenLaunchSP, regnames::kOn);
+}
+
+void CSnipwerkApp::Install() {
+    StartSiblingProgram(kToolbarProgram, L"/AddClipToolbarItem");
+    StartSiblingProgram(kToolbarProgram, L"/CreateShortCut");
+    CRegistryMgr registry;
+    // Start-up has already created the root key (through "Startup"), so "Setting" may still be
+    // missing here; the value can only be written into an existing key.
+    if (!registry.KeyExists(regnames::kSetting))
+        registry.CreateKey(regnames::kSetting);
+    registry.SetString(regnames::kSetting, regnames::kNoteAnytimeId, regnames::kNoteAnytimeIdDefault);
+}
+
+void CSnipwerkApp::UnInstall() {
+    StartSiblingProgram(kToolbarProgram, L"/RemoveClipToolbarItem");
+    StartSiblingProgram(kToolbarProgram, L"/DeleteShortCut");
+    DeleteTempClipFiles();
+}
+
+bool CSnipwerkApp::HandOverToRunningCopy() {
+    for (const wchar_t* prop : {kPropVersionWindow, kPropCopyWarningWindow, kPropSettingWindow, kPropViderWarningWindow})
+        CloseWindowWithProp(prop);
+    for (const wchar_t* prop : {kPropClipWindow, kPropEditWindow}) {
+        if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
+            PostMessageW(window, WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CSnipwerkApp::RunSwitch() {
+    switch (ParseSniporaSwitch(CommandLineArgs())) {
+    case SniporaSwitch::None:
+        return true;
+    case SniporaSwitch::Install:
+        Install();
+        return false;
+    case SniporaSwitch::UnInstall:
+        UnInstall();
+        return false;
+    case SniporaSwitch::Setting:
+        // The settings dialog joins here; a second one never opens while the flag is set.
+        if (!settingflag::IsSettingDialogOpen()) {
+        }
+        return false;
+    case SniporaSwitch::Halt:
+        if (observer_.UserShutdownEvent())
+            SetEvent(observer_.UserShutdownEvent());
+        return false;
+    case SniporaSwitch::HaltAll:
+        if (observer_.AllShutdownEvent())
+            SetEvent(observer_.AllShutdownEvent());
+        return false;
+    case SniporaSwitch::TaskBarButton:
+        usage::RecordEvent(L"TaskBarButton");
+        return !HandOverToRunningCopy();
+    case SniporaSwitch::LaunchSP:
+        return !HandOverToRunningCopy();
+    case SniporaSwitch::TaskStartup:
+        usage::RecordEvent(L"TaskStartup");
+        return true;
+    case SniporaSwitch::Unknown:
+        return false;
+    }
+    return false;
+}
+
+bool CSnipwerkApp::InitInstance() {
+    INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
+    InitCommonControlsEx(&icc);
+    gdiplus_ = std::make_unique<GdiplusSession>();
+    RegisterApplicationRestart(nullptr, 0);
+
+    usage::Start();
+    EnsurePenLaunchDefaults();
+
+    if (!RunSwitch()) {
+        usage::Stop();
+        return false;
+    }
+
+    instanceMutex_ = CreateMutexW(nullptr, FALSE, kInstanceMutex);
+    if (!instanceMutex_ || GetLastError() == ERROR_ALREADY_EXISTS) {
+        usage::Stop();
+        return false;
+    }
+
+    observer_.SetCallback(this);
+    observer_.Observe(true);
+    RunMainLoop();
+    return false;  // not reached: the observer ends the process
+}
+
+void CSnipwerkApp::RunMainLoop() {
+    CSnipwerkDlg clipWindow;
+    for (;;) {
+        const INT_PTR clipResult = clipWindow.DoModal(nullptr);
+        if (clipResult == kResultRestartCapture) {
+            clipWindow.Reset();
+            clipWindow.SetCaptured(false);
+            clipWindow.SetAutoStart(true);
+            continue;
+        }
+        if (clipResult == IDCANCEL) {
+            clipWindow.SetCaptured(false);
+            clipWindow.Reset();
+            clipWindow.SetAutoStart(false);
+            continue;
+        }
+        if (clipResult == -1) {
+            // The window could not be created: wait instead of spinning.
+            Sleep(1000);
+            continue;
+        }
+        // A finished clip goes to the editor, which arrives with its own code; until then the
+        // loop returns to its hidden wait.
+        clipWindow.SetCaptured(false);
+        clipWindow.Reset();
+        clipWindow.SetAutoStart(false);
+    }
+}
+
+int CSnipwerkApp::ExitInstance() {
+    gdiplus_.reset();
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "common/ObserveApp.h"
+#include "framework/App.h"
+#include "framework/GdiplusSession.h"
+
+// Snipora's application object. One-shot switches act and end; otherwise the process becomes
+// the session's resident clipping program and loops between the clip window and the editor
+// until a shutdown event ends it.
+class CSnipwerkApp : public CAppBase, public CObserveApp::IObserveEvent {
+public:
+    CSnipwerkApp();
+    ~CSnipwerkApp() override;
+
+    void OnShutdownAll() override;
+    void OnShutdownUser() override;
+
+protected:
+    bool InitInstance() override;
+    int ExitInstance() override;
+
+private:
+    void EnsurePenLaunchDefaults();
+    // True when the process must become resident.
+    bool RunSwitch();
+    // Closes the notice, settings and about windows of a running copy, then passes the start
+    // request to its clip window or editor. False when no running copy took it.
+    bool HandOverToRunningCopy();
+    void Install();
+    void UnInstall();
+    void RunMainLoop();
+
+    CObserveApp observer_;
+    std::unique_ptr<GdiplusSession> gdiplus_;
+    HANDLE instanceMutex_ = nullptr;
+};
+
+// Deletes "Cut.png" and "Cut.gif" in the Temp folder below the local application-data folder.
+void DeleteTempClipFiles();
+// Starts a program of Snipora's own folder with one argument (verb "open", hidden, not waited
+// for). False when it could not be started.
+bool StartSiblingProgram(const wchar_t* fileName, const wchar_t* argument);

@@ -1,0 +1,235 @@
+// Snipora started the way the installer, the launcher and the user start it.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "framework/WindowSearch.h"
+
+using testsupport::Child;
+
+namespace {
+
+constexpr UINT kClipLaunch = WM_USER + 13;
+
+std::wstring Snipora() {
+    return testsupport::BinFolder() + L"Snipora.exe";
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)))
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+std::wstring TempFolder() {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    return temp;
+}
+
+// A top-level window of the test process that carries a role property and records what it
+// is sent, standing in for a running copy's window.
+class RoleWindow {
+public:
+    struct Received {
+        UINT msg;
+        WPARAM wParam;
+        LPARAM lParam;
+    };
+
+    explicit RoleWindow(const wchar_t* prop) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"SnipTestRoleWindow";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowW(L"SnipTestRoleWindow", prop, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
+                              nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        winsearch::SetRoleProp(hwnd_, prop);
+    }
+    ~RoleWindow() {
+        if (IsWindow(hwnd_))
+            DestroyWindow(hwnd_);
+    }
+    std::vector<Received> received;
+    static inline std::vector<HWND> order;  // which windows heard something, in order
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        auto* self = reinterpret_cast<RoleWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        if (self && (msg == WM_CLOSE || msg == kClipLaunch)) {
+            self->received.push_back({msg, wParam, lParam});
+            order.push_back(hwnd);
+            return 0;  // stays open so a later search could still find it
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+
+public:
+    HWND hwnd() const { return hwnd_; }
+};
+
+class SniporaStartup : public testing::Test {
+protected:
+    void SetUp() override {
+        // No resident copy may survive from an earlier test.
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        ASSERT_TRUE(testsupport::WaitFor([] { return !winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow"); },
+                                         10000));
+        testsupport::DeleteRegistryTree(regnames::kRoot);
+        DeleteFileW((TempFolder() + L"Toolbarist.log").c_str());
+        RoleWindow::order.clear();
+    }
+    void TearDown() override { testsupport::RunAndWait(Snipora(), L"/HaltAll"); }
+
+    static bool WaitForClipWindow(DWORD ms = 15000) {
+        return testsupport::WaitFor([] { return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow") != nullptr; },
+                                    ms);
+    }
+    static std::string ToolbaristLog() { return testsupport::ReadFileBytes(TempFolder() + L"Toolbarist.log"); }
+};
+
+TEST_F(SniporaStartup, PlainStartStaysResidentAndWritesPenLaunchDefaults) {
+    Child resident;
+    ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));
+    ASSERT_TRUE(WaitForClipWindow());
+    EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+    HWND clip = winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+    EXPECT_FALSE(IsWindowVisible(clip)) << "waits hidden for a start request";
+
+    CRegistryMgr registry;
+    EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kPenLaunchNote), L"ON");
+    EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kPenLaunchSP), L"ON");
+
+    // A second plain start finds the session's mutex taken and ends at once.
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L""), 0u);
+    EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+    // So does a start request handed to the running copy.
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(SniporaStartup, PenLaunchDefaultsRepairOnlyUnreadableValues) {
+    CRegistryMgr registry;
+    ASSERT_TRUE(registry.CreateKey(regnames::kStartup));
+    ASSERT_TRUE(registry.SetString(regnames::kStartup, regnames::kPenLaunchNote, L"off"));
+    ASSERT_TRUE(registry.SetString(regnames::kStartup, regnames::kPenLaunchSP, L"garbage"));
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/NoSuchSwitch"), 0u);
+    EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kPenLaunchNote), L"off");
+    EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kPenLaunchSP), L"ON");
+}
+
+TEST_F(SniporaStartup, HaltEndsTheResidentCopyAndOtherObserversOfTheSession) {
+    Child resident;
+    ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));
+    ASSERT_TRUE(WaitForClipWindow());
+    // Any other observer of the same instance name, such as the launcher, ends too.
+    Child observer;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eObserverReady");
+    ASSERT_TRUE(testsupport::Start(observer, testsupport::TestFolder() + L"observe_child.exe",
+                                   L"observe 0 SnipE2eObserverReady \"" + TempFolder() + L"e2e-observer.txt\""));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/hALT"), 0u);
+    EXPECT_EQ(resident.Wait(10000), 0u);
+    EXPECT_EQ(observer.Wait(10000), 0u);
+}
+
+TEST_F(SniporaStartup, LaunchRequestClosesNoticesThenReachesTheClipWindow) {
+    RoleWindow version(L"Snipora_VersionWindow");
+    RoleWindow setting(L"Snipora_SettingWindow");
+    RoleWindow edit(L"Snipora_EditWindow");
+    RoleWindow clip(L"Snipora_ClipWindow");
+    Child second;
+    ASSERT_TRUE(testsupport::Start(second, Snipora(), L"C:/some/path /LaunchSP"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return second.Wait(0) != STILL_ACTIVE; }, 20000));
+    EXPECT_EQ(second.Wait(0), 0u);
+    testsupport::WaitFor([&] { return !clip.received.empty(); }, 2000);
+
+    ASSERT_EQ(version.received.size(), 1u);
+    EXPECT_EQ(version.received[0].msg, static_cast<UINT>(WM_CLOSE));
+    ASSERT_EQ(setting.received.size(), 1u);
+    EXPECT_EQ(setting.received[0].msg, static_cast<UINT>(WM_CLOSE));
+    ASSERT_EQ(clip.received.size(), 1u);
+    EXPECT_EQ(clip.received[0].msg, kClipLaunch);
+    EXPECT_EQ(clip.received[0].wParam, 0x100u);
+    EXPECT_EQ(clip.received[0].lParam, 0xA8);
+    EXPECT_TRUE(edit.received.empty()) << "the clip window is preferred";
+    ASSERT_EQ(RoleWindow::order.size(), 3u);
+    EXPECT_EQ(RoleWindow::order[0], version.hwnd());
+    EXPECT_EQ(RoleWindow::order[1], setting.hwnd());
+    EXPECT_EQ(RoleWindow::order[2], clip.hwnd());
+    EXPECT_FALSE(winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow") != clip.hwnd())
+        << "the second start did not stay resident";
+}
+
+TEST_F(SniporaStartup, LaunchRequestGoesToTheEditorWhenNoClipWindowExists) {
+    RoleWindow edit(L"Snipora_EditWindow");
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/TaskBarButton"), 0u);
+    testsupport::WaitFor([&] { return !edit.received.empty(); }, 2000);
+    ASSERT_EQ(edit.received.size(), 1u);
+    EXPECT_EQ(edit.received[0].msg, kClipLaunch);
+}
+
+TEST_F(SniporaStartup, LaunchRequestWithoutRunningCopyBecomesResident) {
+    Child first;
+    ASSERT_TRUE(testsupport::Start(first, Snipora(), L"/LaunchSP"));
+    EXPECT_TRUE(WaitForClipWindow());
+    EXPECT_EQ(first.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(SniporaStartup, InstallRunsTheToolbarToolAndStoresTheNoteAppId) {
+    const std::wstring shortcut = KnownFolder(FOLDERID_Programs) + L"\\Snipora.lnk";
+    DeleteFileW(shortcut.c_str());
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Install"), 0u);
+
+    CRegistryMgr registry;
+    EXPECT_EQ(registry.GetString(regnames::kSetting, regnames::kNoteAnytimeId),
+              L"MetaMoJi.NoteAnytimeforOrvo_ds5gg0e5eywhc!App");
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            const std::string log = ToolbaristLog();
+            return log.find("/AddClipToolbarItem ok") != std::string::npos &&
+                   log.find("/CreateShortCut ok") != std::string::npos;
+        },
+        15000))
+        << ToolbaristLog();
+    EXPECT_TRUE(testsupport::FileExists(shortcut));
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"-Install"), 0u);  // a minus matches nothing
+
+    // Uninstall removes the shortcut and the temporary clip files of the local Temp folder.
+    const std::wstring localTemp = KnownFolder(FOLDERID_LocalAppData) + L"\\Temp\\";
+    CreateDirectoryW(localTemp.c_str(), nullptr);
+    for (const wchar_t* name : {L"Cut.png", L"Cut.gif", L"Keep.png"}) {
+        HANDLE f = CreateFileW((localTemp + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        CloseHandle(f);
+    }
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/uninstall"), 0u);
+    EXPECT_FALSE(testsupport::FileExists(localTemp + L"Cut.png"));
+    EXPECT_FALSE(testsupport::FileExists(localTemp + L"Cut.gif"));
+    EXPECT_TRUE(testsupport::FileExists(localTemp + L"Keep.png"));
+    DeleteFileW((localTemp + L"Keep.png").c_str());
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] {
+            const std::string log = ToolbaristLog();
+            return log.find("/RemoveClipToolbarItem ok") != std::string::npos &&
+                   log.find("/DeleteShortCut ok") != std::string::npos;
+        },
+        15000))
+        << ToolbaristLog();
+    EXPECT_FALSE(testsupport::FileExists(shortcut));
+}
+
+}  // namespace

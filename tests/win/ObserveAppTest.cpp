@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "TestSupport.h"
+#include "common/ObserveApp.h"
+
+using testsupport::Child;
+
+namespace {
+
+// A window of the test process that records the "CObserveAppNotify" messages it receives.
+class NotifySink {
+public:
+    NotifySink() {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = Proc;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.lpszClassName = L"SnipTestNotifySink";
+        RegisterClassW(&wc);
+        hwnd_ = CreateWindowW(L"SnipTestNotifySink", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance,
+                              nullptr);
+        SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    }
+    ~NotifySink() { DestroyWindow(hwnd_); }
+    HWND hwnd() const { return hwnd_; }
+    WPARAM received = 0;
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+        if (msg == CObserveApp::NotifyMessage()) {
+            auto* self = reinterpret_cast<NotifySink*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+            if (self)
+                self->received = wParam;
+            return 0;
+        }
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+    HWND hwnd_ = nullptr;
+};
+
+class ObserveAppTest : public testing::Test {
+protected:
+    struct Observer {
+        Child child;
+        std::wstring report;
+    };
+
+    std::unique_ptr<Observer> StartObserver(const wchar_t* mode, HWND notify = nullptr) {
+        auto observer = std::make_unique<Observer>();
+        static int counter = 0;
+        const std::wstring tag = std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+        const std::wstring readyName = L"SnipTestReady-" + tag;
+        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyName.c_str());
+        wchar_t temp[MAX_PATH];
+        GetTempPathW(MAX_PATH, temp);
+        observer->report = std::wstring(temp) + L"observe-" + tag + L".txt";
+        DeleteFileW(observer->report.c_str());
+        const std::wstring args = std::wstring(mode) + L" " + std::to_wstring(reinterpret_cast<INT_PTR>(notify)) +
+                                  L" " + readyName + L" \"" + observer->report + L"\"";
+        EXPECT_TRUE(testsupport::Start(observer->child, testsupport::TestFolder() + L"observe_child.exe", args));
+        EXPECT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "child did not get ready";
+        CloseHandle(ready);
+        return observer;
+    }
+
+    static std::string Report(const Observer& o) { return testsupport::ReadFileBytes(o.report); }
+
+    // Signals one of the named events through a fresh observer of this process, then drops every
+    // handle of this process to it so that the next test starts with an unsignalled event.
+    static void Signal(bool all) {
+        CObserveApp signaller(L"Snipwerk");
+        HANDLE event = all ? signaller.AllShutdownEvent() : signaller.UserShutdownEvent();
+        ASSERT_NE(event, nullptr);
+        SetEvent(event);
+    }
+};
+
+TEST_F(ObserveAppTest, SessionEventEndsObserversAndLeavesNonObserversAlone) {
+    auto observing = StartObserver(L"observe");
+    auto constructedOnly = StartObserver(L"construct");
+    EXPECT_EQ(Report(*observing), "observe=1 owner=1");
+    Signal(false);
+    EXPECT_EQ(observing->child.Wait(10000), 0u);
+    EXPECT_EQ(constructedOnly->child.Wait(1500), static_cast<DWORD>(STILL_ACTIVE));
+    constructedOnly->child.Kill();
+}
+
+TEST_F(ObserveAppTest, SecondObserverDoesNotOwnTheUserMutexButStillObserves) {
+    auto first = StartObserver(L"observe");
+    auto second = StartObserver(L"observe");
+    EXPECT_EQ(Report(*first), "observe=1 owner=1");
+    EXPECT_EQ(Report(*second), "observe=1 owner=0");
+    Signal(true);  // the all-sessions event ends both
+    EXPECT_EQ(first->child.Wait(10000), 0u);
+    EXPECT_EQ(second->child.Wait(10000), 0u);
+}
+
+TEST_F(ObserveAppTest, NotificationWindowHearsWhichEventBeforeTheCallbackEndsTheProcess) {
+    for (const bool all : {true, false}) {
+        NotifySink sink;
+        auto observer = StartObserver(L"observe", sink.hwnd());
+        EXPECT_EQ(Report(*observer), "observe=1 owner=1 notify=1");
+        Signal(all);
+        EXPECT_EQ(observer->child.Wait(10000), 0u);
+        // The callback ends the child at once, so a message that arrives was posted before it.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return sink.received != 0; }, 3000));
+        EXPECT_EQ(sink.received, all ? 1u : 2u);
+    }
+}
+
+TEST_F(ObserveAppTest, StopWatcherEndsAnIdleWatcherCleanly) {
+    CObserveApp observer(L"SnipwerkStopTest");
+    EXPECT_TRUE(observer.Observe(true));
+    EXPECT_TRUE(observer.StopWatcher());
+    EXPECT_TRUE(observer.Observe(true));  // restartable
+    EXPECT_TRUE(observer.Observe(false));
+    EXPECT_EQ(observer.UserMutex(), nullptr);
+}
+
+TEST_F(ObserveAppTest, ObjectNamesFollowTheInstanceName) {
+    CObserveApp observer(L"Snipwerk");
+    wchar_t* name = observer.FormatObjectName(L"Global\\%s-MutexAll");
+    ASSERT_NE(name, nullptr);
+    EXPECT_STREQ(name, L"Global\\Snipwerk-MutexAll");
+    delete[] name;
+    HANDLE byName = OpenEventW(SYNCHRONIZE, FALSE, L"Snipwerk-Shutdown-User");
+    EXPECT_NE(byName, nullptr) << "the constructor creates the session's shutdown event";
+    if (byName)
+        CloseHandle(byName);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace testsupport {
+
+std::wstring TestFolder() {
+    wchar_t path[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, path, MAX_PATH);
+    std::wstring folder(path);
+    return folder.substr(0, folder.find_last_of(L"\\/") + 1);
+}
+
+std::wstring BinFolder() {
+    return TestFolder() + L"..\\bin\\";
+}
+
+Child::~Child() {
+    if (started) {
+        Kill();
+        CloseHandle(pi.hThread);
+        CloseHandle(pi.hProcess);
+    }
+}
+
+DWORD Child::Wait(DWORD ms) {
+    if (!started)
+        return 0xFFFFFFFF;
+    if (WaitForSingleObject(pi.hProcess, ms) != WAIT_OBJECT_0)
+        return STILL_ACTIVE;
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    return code;
+}
+
+void Child::Kill() {
+    if (started && WaitForSingleObject(pi.hProcess, 0) != WAIT_OBJECT_0) {
+        TerminateProcess(pi.hProcess, 99);
+        WaitForSingleObject(pi.hProcess, 5000);
+    }
+}
+
+bool Start(Child& child, const std::wstring& exe, const std::wstring& args) {
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!args.empty())
+        commandLine += L" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    child.started = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si,
+                                   &child.pi) != FALSE;
+    return child.started;
+}
+
+DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
+    Child child;
+    if (!Start(child, exe, args))
+        return 0xFFFFFFFF;
+    return child.Wait(ms);
+}
+
+void DeleteRegistryTree(const wchar_t* subkey) {
+    RegDeleteTreeW(HKEY_CURRENT_USER, subkey);
+    RegDeleteKeyExW(HKEY_CURRENT_USER, subkey, KEY_WOW64_64KEY, 0);
+}
+
+bool FileExists(const std::wstring& path) {
+    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::ifstream in(path.c_str(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+}  // namespace testsupport

@@ -1,0 +1,51 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+// Helpers shared by the Wine tests: paths of the build, child processes, registry clean-up.
+namespace testsupport {
+
+// Folder of the running test program, with a trailing backslash.
+std::wstring TestFolder();
+// The build's program folder (…\bin\ beside …\tests\).
+std::wstring BinFolder();
+
+struct Child {
+    PROCESS_INFORMATION pi{};
+    bool started = false;
+    ~Child();
+    // Waits up to `ms`; returns the exit code, or STILL_ACTIVE on time-out.
+    DWORD Wait(DWORD ms);
+    void Kill();
+};
+
+// Starts `exe` with `args` (appended after the quoted program path).
+bool Start(Child& child, const std::wstring& exe, const std::wstring& args);
+// Starts and waits; returns the exit code (STILL_ACTIVE on time-out, 0xFFFFFFFF when not started).
+DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms = 20000);
+
+void DeleteRegistryTree(const wchar_t* subkey);
+bool FileExists(const std::wstring& path);
+std::string ReadFileBytes(const std::wstring& path);
+
+// Polls `condition` every 20 ms until it holds or `ms` pass.
+template <typename F>
+bool WaitFor(F condition, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start > ms)
+            return false;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        Sleep(20);
+    }
+}
+
+}  // namespace testsupport
