@@ -1,0 +1,53 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "framework/Control.h"
+
+namespace Gdiplus {
+class Bitmap;
+class Graphics;
+}
+
+// The tool window's owner-drawn shape list: three entries (rectangle, ellipse, free form), each
+// with its icon left of its text. While the list is open, the current entry is marked with a
+// dot left of its icon. Images follow the screen dpi read at construction (100, 125 or 150 %),
+// are decoded once then and live as long as the object; a GDI+ session must be running.
+// The template control is a CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED combo box without
+// CBS_HASSTRINGS: an entry's text is the string its item data points to.
+class CImageComboBox : public CControlBase {
+public:
+    CImageComboBox();
+    ~CImageComboBox() override;
+
+    // Inserts an entry at `index` (-1: at the end) whose text is `text`. The caller keeps the
+    // text alive as long as the entry. Returns the index, or a CB_ERR value.
+    int InsertEntry(int index, const wchar_t* text);
+
+    int CurrentIndex() const { return currentIndex_; }
+    int DpiX() const { return dpiX_; }
+    int DpiY() const { return dpiY_; }
+
+    // Metrics shared by every instance, scaled to the dpi of the newest one.
+    struct Metrics {
+        int margin, iconWidth, iconHeight, markerSize;
+    };
+    static const Metrics& SharedMetrics();
+
+    // Left of the entry icon: in the open list (right of the marker column) and in the field.
+    static constexpr int kListIconX = 36;
+    static constexpr int kFieldIconX = 4;
+
+    std::optional<LRESULT> OnReflectedMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
+private:
+    void DrawItem(const DRAWITEMSTRUCT& item);
+    LRESULT CompareItem(const COMPAREITEMSTRUCT& item) const;
+
+    int dpiX_ = 96, dpiY_ = 96;
+    std::unique_ptr<Gdiplus::Bitmap> markerImage_;
+    std::unique_ptr<Gdiplus::Bitmap> itemImages_[3];
+    int currentIndex_ = -1;
+    Gdiplus::Graphics* graphics_ = nullptr;  // of the item being drawn
+};
