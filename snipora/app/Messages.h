@@ -19,6 +19,7 @@ inline constexpr wchar_t kPropSettingWindow[] = L"Snipora_SettingWindow";
 inline constexpr wchar_t kPropViderWarningWindow[] = L"Snipora_ViderWarningWindow";
 inline constexpr wchar_t kPropEditWindow[] = L"Snipora_EditWindow";
 inline constexpr wchar_t kPropClipWindow[] = L"Snipora_ClipWindow";
+inline constexpr wchar_t kPropToolWindow[] = L"Snipora_ToolWindow";
 
 // Results of the clip window and the edit dialog that drive the main loop.
 inline constexpr INT_PTR kResultRestartCapture = 111;

@@ -1,0 +1,101 @@
+#include "snipora/editor/PngResource.h"
+
+#include <cstring>
+
+#include <wrl/client.h>
+
+#include "framework/Resources.h"
+#include "framework/UniqueHandle.h"
+
+namespace pngres {
+namespace {
+
+// GDI+ may read a stream lazily for as long as an image made from it lives; copying the pixels
+// into a bitmap of our own cuts that tie, so the global block can go at once.
+std::unique_ptr<Gdiplus::Bitmap> DetachedCopy(Gdiplus::Bitmap& source) {
+    const UINT width = source.GetWidth();
+    const UINT height = source.GetHeight();
+    if (width == 0 || height == 0)
+        return nullptr;
+    auto copy = std::make_unique<Gdiplus::Bitmap>(static_cast<INT>(width), static_cast<INT>(height),
+                                                  PixelFormat32bppARGB);
+    if (copy->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    const Gdiplus::Rect all(0, 0, static_cast<INT>(width), static_cast<INT>(height));
+    Gdiplus::BitmapData pixels{};
+    if (copy->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &pixels) != Gdiplus::Ok)
+        return nullptr;
+    // The source writes straight into the copy's buffer.
+    const Gdiplus::Status read = source.LockBits(
+        &all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB, &pixels);
+    if (read == Gdiplus::Ok)
+        source.UnlockBits(&pixels);
+    copy->UnlockBits(&pixels);
+    if (read != Gdiplus::Ok)
+        return nullptr;
+    return copy;
+}
+
+}  // namespace
+
+std::unique_ptr<Gdiplus::Bitmap> Load(UINT id, HMODULE module) {
+    if (!module)
+        module = res::Module();
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    if (!found)
+        return nullptr;
+    const DWORD size = SizeofResource(module, found);
+    HGLOBAL loaded = LoadResource(module, found);
+    const void* bytes = loaded ? LockResource(loaded) : nullptr;
+    if (!bytes || size == 0)
+        return nullptr;
+
+    UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, size));
+    if (!block)
+        return nullptr;
+    void* target = GlobalLock(block.get());
+    if (!target)
+        return nullptr;
+    std::memcpy(target, bytes, size);
+    GlobalUnlock(block.get());
+
+    Microsoft::WRL::ComPtr<IStream> stream;
+    // The stream does not free the block: `block` does, after the stream is released.
+    if (FAILED(CreateStreamOnHGlobal(block.get(), FALSE, stream.GetAddressOf())))
+        return nullptr;
+    std::unique_ptr<Gdiplus::Bitmap> decoded(Gdiplus::Bitmap::FromStream(stream.Get()));
+    if (!decoded || decoded->GetLastStatus() != Gdiplus::Ok)
+        return nullptr;
+    return DetachedCopy(*decoded);
+}
+
+bool Draw(Gdiplus::Graphics& graphics, Gdiplus::Image& image, const RECT& dest, const RECT* source) {
+    const Gdiplus::Rect to(dest.left, dest.top, dest.right - dest.left, dest.bottom - dest.top);
+    if (to.Width <= 0 || to.Height <= 0)
+        return false;
+    Gdiplus::Rect from(0, 0, static_cast<INT>(image.GetWidth()), static_cast<INT>(image.GetHeight()));
+    if (source)
+        from = Gdiplus::Rect(source->left, source->top, source->right - source->left, source->bottom - source->top);
+
+    graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+    graphics.SetInterpolationMode(to.Width == from.Width && to.Height == from.Height
+                                      ? Gdiplus::InterpolationModeNearestNeighbor
+                                      : Gdiplus::InterpolationModeHighQualityBicubic);
+    // Without it, scaling blends the outermost pixels with transparent black.
+    Gdiplus::ImageAttributes attributes;
+    attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+    return graphics.DrawImage(&image, to, from.X, from.Y, from.Width, from.Height, Gdiplus::UnitPixel,
+                              &attributes) == Gdiplus::Ok;
+}
+
+bool Draw(HDC dc, UINT id, const RECT& dest, const RECT* source, HMODULE module) {
+    std::unique_ptr<Gdiplus::Bitmap> image = Load(id, module);
+    if (!image)
+        return false;
+    Gdiplus::Graphics graphics(dc);
+    if (graphics.GetLastStatus() != Gdiplus::Ok)
+        return false;
+    return Draw(graphics, *image, dest, source);
+}
+
+}  // namespace pngres
