@@ -12,23 +12,15 @@
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
 #include "snipora/app/Messages.h"
+#include "snipora/app/SiblingPrograms.h"
 #include "snipora/app/SniporaSwitches.h"
+#include "snipora/capture/ClipMgr.h"
 #include "snipora/capture/SnipwerkDlg.h"
 
 namespace {
 
 constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
 constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
-
-std::wstring ModuleFolder() {
-    wchar_t path[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH)
-        return {};
-    std::wstring folder(path, length);
-    const size_t slash = folder.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : folder.substr(0, slash + 1);
-}
 
 void CloseWindowWithProp(const wchar_t* prop) {
     if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
@@ -38,23 +30,6 @@ void CloseWindowWithProp(const wchar_t* prop) {
 }
 
 }  // namespace
-
-bool StartSiblingProgram(const wchar_t* fileName, const wchar_t* argument) {
-    // Started by its full path in our own folder: a bare file name would let a program of that
-    // name planted in the current folder or on the path run instead.
-    const std::wstring folder = ModuleFolder();
-    if (folder.empty())
-        return false;
-    const std::wstring path = folder + fileName;
-    SHELLEXECUTEINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SEE_MASK_FLAG_NO_UI;
-    info.lpVerb = L"open";
-    info.lpFile = path.c_str();
-    info.lpParameters = argument;
-    info.nShow = SW_HIDE;
-    return ShellExecuteExW(&info) != FALSE;
-}
 
 void DeleteTempClipFiles() {
     wchar_t* localAppData = nullptr;
@@ -193,11 +168,14 @@ bool CSnipwerkApp::InitInstance() {
 }
 
 void CSnipwerkApp::RunMainLoop() {
+    clipMgr_ = std::make_unique<CClipMgr>();
     CSnipwerkDlg clipWindow;
+    clipWindow.SetClipMgr(clipMgr_.get());
     for (;;) {
         const INT_PTR clipResult = clipWindow.DoModal(nullptr);
         if (clipResult == kResultRestartCapture) {
             clipWindow.Reset();
+            clipMgr_->Reset();
             clipWindow.SetCaptured(false);
             clipWindow.SetAutoStart(true);
             continue;
@@ -205,6 +183,7 @@ void CSnipwerkApp::RunMainLoop() {
         if (clipResult == IDCANCEL) {
             clipWindow.SetCaptured(false);
             clipWindow.Reset();
+            clipMgr_->Reset();
             clipWindow.SetAutoStart(false);
             continue;
         }
@@ -217,6 +196,7 @@ void CSnipwerkApp::RunMainLoop() {
         // loop returns to its hidden wait.
         clipWindow.SetCaptured(false);
         clipWindow.Reset();
+        clipMgr_->Reset();
         clipWindow.SetAutoStart(false);
     }
 }

@@ -7,6 +7,8 @@
 #include "framework/App.h"
 #include "framework/GdiplusSession.h"
 
+class CClipMgr;
+
 // Snipora's application object. One-shot switches act and end; otherwise the process becomes
 // the session's resident clipping program and loops between the clip window and the editor
 // until a shutdown event ends it.
@@ -34,12 +36,10 @@ private:
     void RunMainLoop();
 
     CObserveApp observer_;
+    std::unique_ptr<CClipMgr> clipMgr_;
     std::unique_ptr<GdiplusSession> gdiplus_;
     HANDLE instanceMutex_ = nullptr;
 };
 
 // Deletes "Cut.png" and "Cut.gif" in the Temp folder below the local application-data folder.
 void DeleteTempClipFiles();
-// Starts a program of Snipora's own folder with one argument (verb "open", hidden, not waited
-// for). False when it could not be started.
-bool StartSiblingProgram(const wchar_t* fileName, const wchar_t* argument);

@@ -1,26 +1,310 @@
 #include "snipora/capture/SnipwerkDlg.h"
 
+#include <shellapi.h>
+#include <windowsx.h>
+
+#include <algorithm>
+
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "common/SessionHelpers.h"
+#include "framework/GdiScopes.h"
 #include "framework/WindowSearch.h"
 #include "snipora/app/Messages.h"
+#include "snipora/app/SiblingPrograms.h"
+#include "snipora/capture/ClipGeometry.h"
+#include "snipora/capture/ClipMgr.h"
 
-CSnipwerkDlg::CSnipwerkDlg() : CDialogBase(102) {}
+namespace {
 
-void CSnipwerkDlg::Reset() {
-    captured_ = false;
+constexpr wchar_t kToolWindowProp[] = L"Snipora_ToolWindow";
+constexpr Gdiplus::ARGB kDefaultOutline = 0xFFFF0000;
+constexpr Gdiplus::REAL kOutlineWidth = 2.0f;
+
+bool IsShapeWithCrossCursor(int shape) {
+    return shape == 0 || shape == 1;
+}
+
+}  // namespace
+
+const wchar_t* const CSnipwerkDlg::kVideoPrograms[5] = {L"drentv", L"drenvideo", L"drendvd", L"drenbdplayer",
+                                                         L"drenmediacast"};
+
+CSnipwerkDlg::CSnipwerkDlg() : CDialogBase(102) {
+    crossCursor_ = LoadCursorW(nullptr, IDC_CROSS);
+    outlinePen_ = std::make_unique<Gdiplus::Pen>(Gdiplus::Color(kDefaultOutline), kOutlineWidth);
+    CRegistryMgr registry;
+    clipShape_ = static_cast<int>(registry.EnsureDWORD(regnames::kStartup, regnames::kClipShape, regnames::kClipShapeDefault));
+}
+
+CSnipwerkDlg::~CSnipwerkDlg() {
+    DeleteBackBuffer();
+}
+
+bool CSnipwerkDlg::IsLandscape() {
+    return GetSystemMetrics(SM_CYSCREEN) < GetSystemMetrics(SM_CXSCREEN);
 }
 
 BOOL CSnipwerkDlg::OnInitDialog() {
+    orientationNow_ = orientationAtStart_ = IsLandscape();
+    // Palm contacts are delivered too; touch may be missing altogether, which is fine.
+    RegisterTouchWindow(hwnd(), TWF_WANTPALM);
+
+    if (captured_) {
+        // Back from the editor: the same screenshot under a fresh mask.
+        WindowDc dc(hwnd());
+        if (clipMgr_)
+            clipMgr_->BuildOverlay(dc.get());
+        ShowFullScreen();
+    } else if (autoStart_) {
+        Sleep(200);
+        BeginClip();
+    } else {
+        HideWaiting();
+    }
+
     winsearch::SetRoleProp(hwnd(), kPropClipWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
-    if (autoStart_)
-        BeginClip();
-    return FALSE;
+    return FALSE;  // the keyboard focus is left alone
+}
+
+void CSnipwerkDlg::HideWaiting() {
+    ShowWindow(hwnd(), SW_HIDE);
+    SetWindowPos(hwnd(), nullptr, 0, 0, 0, 0, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CSnipwerkDlg::BeginClip() {
-    // Capturing and the full-screen clip arrive with the capture code; until then the window
-    // keeps waiting hidden for the next request.
+    for (const wchar_t* program : kVideoPrograms) {
+        if (!IsProcessInConsoleSession(program))
+            continue;
+        if (HWND notice = winsearch::FindTopLevelWindowWithProp(kPropViderWarningWindow)) {
+            PostMessageW(notice, WM_CLIP_VIDEONOTICE, 0, 0);
+            return;
+        }
+        StartSiblingProgram(L"Unveil.exe", nullptr);
+        ForceForegroundRaiseFirst(hwnd());
+        HideWaiting();
+        // The video-application notice opens here once it exists; until then the clip simply
+        // does not start and the window waits for the next request.
+        return;
+    }
+    StartClip();
+    StartSiblingProgram(L"Unveil.exe", nullptr);
+    ShowWindow(hwnd(), SW_SHOWNORMAL);
+    ForceForegroundRaiseFirst(hwnd());
+}
+
+void CSnipwerkDlg::StartClip() {
+    CRegistryMgr registry;
+    clipShape_ = static_cast<int>(registry.EnsureDWORD(regnames::kStartup, regnames::kClipShape, regnames::kClipShapeDefault));
+    if (clipMgr_) {
+        if (!clipMgr_->Prepare()) {
+            // No screenshot: nothing to cut from. Keep waiting for the next request.
+            clipMgr_->Reset();
+            HideWaiting();
+            return;
+        }
+        captured_ = 1;
+        WindowDc dc(hwnd());
+        clipMgr_->BuildOverlay(dc.get());
+        clipMgr_->SetClipType(clipShape_);
+    }
+    ShowFullScreen();
+    ShowWindow(hwnd(), SW_SHOWNORMAL);
+    ForceForegroundRaiseFirst(hwnd());
+    InvalidateRect(hwnd(), nullptr, FALSE);
+}
+
+void CSnipwerkDlg::LoadOutlinePen() {
+    CRegistryMgr registry;
+    DWORD ink = 0;
+    Gdiplus::ARGB color = kDefaultOutline;
+    if (registry.KeyExists(regnames::kColor) && registry.GetDWORD(regnames::kColor, regnames::kInk, ink))
+        color = PackedToArgb(ink);
+    outlinePen_->SetColor(Gdiplus::Color(color));
+    outlinePen_->SetWidth(kOutlineWidth);
+}
+
+void CSnipwerkDlg::DeleteBackBuffer() {
+    if (backDc_) {
+        if (backPrevious_)
+            SelectObject(backDc_, backPrevious_);
+        DeleteDC(backDc_);
+    }
+    if (backBitmap_)
+        DeleteObject(backBitmap_);
+    backDc_ = nullptr;
+    backBitmap_ = nullptr;
+    backPrevious_ = nullptr;
+}
+
+bool CSnipwerkDlg::RebuildBackBuffer() {
+    DeleteBackBuffer();
+    WindowDc dc(hwnd());
+    backDc_ = CreateCompatibleDC(dc.get());
+    backBitmap_ = CreateCompatibleBitmap(dc.get(), screenWidth_, screenHeight_);
+    if (!backDc_ || !backBitmap_) {
+        DeleteBackBuffer();
+        return false;
+    }
+    backPrevious_ = SelectObject(backDc_, backBitmap_);
+    // The masked image, as the memory DC of the clip manager holds it.
+    if (clipMgr_ && clipMgr_->MaskedDc())
+        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+    return true;
+}
+
+void CSnipwerkDlg::ShowFullScreen() {
+    screenWidth_ = GetSystemMetrics(SM_CXSCREEN);
+    screenHeight_ = GetSystemMetrics(SM_CYSCREEN);
+    SetWindowPos(hwnd(), nullptr, 0, 0, screenWidth_, screenHeight_, SWP_NOZORDER | SWP_NOACTIVATE);
+    LoadOutlinePen();
+    RebuildBackBuffer();
+
+    SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
+    ShowWindow(hwnd(), SW_SHOWNORMAL);
+    ForceForegroundRaiseFirst(hwnd());
+
+    if (toolWnd_.IsOpen())
+        toolWnd_.Destroy();
+    if (!winsearch::FindTopLevelWindowWithProp(kToolWindowProp)) {
+        toolWnd_.SetTarget(hwnd());
+        if (toolWnd_.Create(hwnd()))
+            toolWnd_.Show(true);
+    }
+}
+
+void CSnipwerkDlg::ShowToolWindow(bool visible) {
+    if (toolWnd_.IsOpen())
+        toolWnd_.Show(visible);
+}
+
+void CSnipwerkDlg::PresentBackBuffer() {
+    if (!backDc_)
+        return;
+    WindowDc dc(hwnd());
+    BitBlt(dc.get(), 0, 0, screenWidth_, screenHeight_, backDc_, 0, 0, SRCCOPY);
+}
+
+void CSnipwerkDlg::Reset() {
+    DeleteBackBuffer();
+    if (toolWnd_.IsOpen())
+        toolWnd_.Destroy();
+    dragging_ = false;
+}
+
+void CSnipwerkDlg::OnDragStart(int x, int y) {
+    dragging_ = true;
+    ShowToolWindow(false);
+    selection_ = RECT{x, y, x, y};
+    lastPoint_ = POINT{x, y};
+    if (clipMgr_ && clipMgr_->Strategy())
+        clipMgr_->Strategy()->OnButtonDown(x, y);
+    SetCapture(hwnd());
+}
+
+void CSnipwerkDlg::OnDragUpdate(int x, int y) {
+    if (!dragging_ || !backDc_)
+        return;
+    selection_.right = x;
+    selection_.bottom = y;
+    const ClipRect n = Normalized(ClipRect{selection_.left, selection_.top, selection_.right, selection_.bottom});
+    switch (clipShape_) {
+    case 0:
+    case 1: {
+        if (!clipMgr_ || !clipMgr_->ClearDc() || !clipMgr_->MaskedDc())
+            return;
+        // Unmasked inside the shape, masked outside: two block copies and a clip path.
+        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->ClearDc(), 0, 0, SRCCOPY);
+        BeginPath(backDc_);
+        if (clipShape_ == 0)
+            Rectangle(backDc_, n.left, n.top, n.right, n.bottom);
+        else
+            Ellipse(backDc_, n.left, n.top, n.right, n.bottom);
+        EndPath(backDc_);
+        SelectClipPath(backDc_, RGN_DIFF);
+        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+        SelectClipRgn(backDc_, nullptr);
+        {
+            Gdiplus::Graphics graphics(backDc_);
+            if (clipShape_ == 0)
+                graphics.DrawRectangle(outlinePen_.get(), n.left, n.top, n.Width(), n.Height());
+            else
+                graphics.DrawEllipse(outlinePen_.get(), n.left, n.top, n.Width(), n.Height());
+        }
+        PresentBackBuffer();
+        break;
+    }
+    case 2:
+    case 3: {
+        if (clipMgr_)
+            clipMgr_->Track(x, y);
+        {
+            Gdiplus::Graphics graphics(backDc_);
+            graphics.DrawLine(outlinePen_.get(), lastPoint_.x, lastPoint_.y, x, y);
+        }
+        // Only the new segment changed.
+        RECT dirty{std::min<LONG>(lastPoint_.x, x) - 3, std::min<LONG>(lastPoint_.y, y) - 3,
+                   std::max<LONG>(lastPoint_.x, x) + 4, std::max<LONG>(lastPoint_.y, y) + 4};
+        lastPoint_ = POINT{x, y};
+        WindowDc dc(hwnd());
+        BitBlt(dc.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, backDc_, dirty.left,
+               dirty.top, SRCCOPY);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void CSnipwerkDlg::OnDragEnd(int x, int y) {
+    selection_.right = x;
+    selection_.bottom = y;
+    lastPoint_ = POINT{x, y};
+    if (GetCapture() == hwnd())
+        ReleaseCapture();
+    if (clipMgr_ && dragging_) {
+        clipMgr_->Track(x, y);
+        CAbstractClipMgr* strategy = clipMgr_->Strategy();
+        if (strategy)
+            strategy->OnButtonUp(x, y);
+        if (strategy && strategy->IsClipReady()) {
+            dragging_ = false;
+            EndDialog(kResultClipReady);
+            return;
+        }
+        if (backDc_ && clipMgr_->MaskedDc())
+            BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+        PresentBackBuffer();
+        ShowToolWindow(true);
+    }
+    dragging_ = false;
+}
+
+bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
+    const UINT count = LOWORD(wParam);
+    if (count == 0)
+        return false;
+    std::unique_ptr<TOUCHINPUT[]> inputs(new TOUCHINPUT[count]);
+    HTOUCHINPUT handle = reinterpret_cast<HTOUCHINPUT>(lParam);
+    if (!GetTouchInputInfo(handle, count, inputs.get(), sizeof(TOUCHINPUT)))
+        return false;
+    for (UINT i = 0; i < count; ++i) {
+        const TOUCHINPUT& input = inputs[i];
+        if (!(input.dwFlags & TOUCHEVENTF_PRIMARY))
+            continue;
+        POINT p{TOUCH_COORD_TO_PIXEL(input.x), TOUCH_COORD_TO_PIXEL(input.y)};
+        ScreenToClient(hwnd(), &p);
+        if (input.dwFlags & TOUCHEVENTF_DOWN)
+            OnDragStart(p.x, p.y);
+        else if (input.dwFlags & TOUCHEVENTF_MOVE)
+            OnDragUpdate(p.x, p.y);
+        else if (input.dwFlags & TOUCHEVENTF_UP)
+            OnDragEnd(p.x, p.y);
+    }
+    CloseTouchInputHandle(handle);
+    return true;
 }
 
 void CSnipwerkDlg::OnClipLaunch() {
@@ -32,27 +316,82 @@ void CSnipwerkDlg::OnClipLaunch() {
     BeginClip();
 }
 
+void CSnipwerkDlg::OnDisplayChange() {
+    orientationNow_ = IsLandscape();
+    if (orientationNow_ != orientationAtStart_) {
+        orientationAtStart_ = orientationNow_;
+        EndDialog(IDCANCEL);
+    }
+}
+
 bool CSnipwerkDlg::PreTranslateMessage(MSG& msg) {
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_RETURN)
+    if (msg.message != WM_KEYDOWN)
+        return false;
+    if (msg.wParam == VK_RETURN)
         return true;
+    if (msg.wParam == VK_ESCAPE && (msg.hwnd == hwnd() || IsChild(hwnd(), msg.hwnd))) {
+        Reset();
+        EndDialog(IDCANCEL);
+        return true;
+    }
     return false;
 }
 
 std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_CLIP_LAUNCH:
-    case WM_CLIP_LAUNCH_ALT:
-        OnClipLaunch();
+    case WM_PAINT: {
+        PaintDc paint(hwnd());
+        if (!IsIconic(hwnd()) && backDc_)
+            BitBlt(paint.get(), 0, 0, screenWidth_, screenHeight_, backDc_, 0, 0, SRCCOPY);
         return 0;
+    }
+    case WM_ERASEBKGND:
+        return backDc_ ? 1 : std::optional<LRESULT>();
+    case WM_QUERYDRAGICON:
+        return 0;
+    case WM_SETCURSOR:
+        if (reinterpret_cast<HWND>(wParam) == hwnd() && IsShapeWithCrossCursor(clipShape_)) {
+            SetCursor(crossCursor_);
+            return TRUE;
+        }
+        return std::nullopt;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+        OnDragStart(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_MOUSEMOVE:
+        OnDragUpdate(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+        OnDragEnd(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        return 0;
+    case WM_TOUCH:
+        if (OnTouch(wParam, lParam))
+            return 0;
+        return std::nullopt;
     case WM_CLOSE:
         Reset();
         EndDialog(IDCANCEL);
+        return 0;
+    case WM_DESTROY:
+        Reset();
+        return std::nullopt;
+    case WM_DISPLAYCHANGE:
+        OnDisplayChange();
         return 0;
     case WM_ENDSESSION:
         if (wParam)
             EndDialog(1);
         return 0;
-    case WM_QUERYDRAGICON:
+    case WM_CLIP_SETSHAPE:
+        clipShape_ = static_cast<int>(lParam);
+        if (clipMgr_)
+            clipMgr_->SetClipType(clipShape_);
+        return 0;
+    case WM_CLIP_LAUNCH:
+    case WM_CLIP_LAUNCH_ALT:
+        OnClipLaunch();
         return 0;
     default:
         return CDialogBase::HandleMessage(msg, wParam, lParam);

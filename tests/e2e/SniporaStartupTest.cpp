@@ -104,8 +104,9 @@ TEST_F(SniporaStartup, PlainStartStaysResidentAndWritesPenLaunchDefaults) {
     ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));
     ASSERT_TRUE(WaitForClipWindow());
     EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+    // The first start begins a clip at once: the clip window covers the screen.
     HWND clip = winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-    EXPECT_FALSE(IsWindowVisible(clip)) << "waits hidden for a start request";
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsWindowVisible(clip) != FALSE; }, 5000));
 
     CRegistryMgr registry;
     EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kPenLaunchNote), L"ON");

@@ -59,6 +59,30 @@ DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
     return child.Wait(ms);
 }
 
+DWORD RunUnix(const std::wstring& commandLine, DWORD ms) {
+    // "/usr/bin/x args" -> "Z:\usr\bin\x args": Wine maps the Unix root to drive Z.
+    std::wstring line = commandLine;
+    const size_t programEnd = line.find(L' ');
+    for (size_t i = 0; i < (programEnd == std::wstring::npos ? line.size() : programEnd); ++i) {
+        if (line[i] == L'/')
+            line[i] = L'\\';
+    }
+    line = L"Z:" + line;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return 0xFFFFFFFF;
+    DWORD code = STILL_ACTIVE;
+    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0)
+        GetExitCodeProcess(pi.hProcess, &code);
+    else
+        TerminateProcess(pi.hProcess, 1);
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    return code;
+}
+
 void DeleteRegistryTree(const wchar_t* subkey) {
     RegDeleteTreeW(HKEY_CURRENT_USER, subkey);
     RegDeleteKeyExW(HKEY_CURRENT_USER, subkey, KEY_WOW64_64KEY, 0);

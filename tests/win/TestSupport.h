@@ -26,6 +26,11 @@ bool Start(Child& child, const std::wstring& exe, const std::wstring& args);
 // Starts and waits; returns the exit code (STILL_ACTIVE on time-out, 0xFFFFFFFF when not started).
 DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms = 20000);
 
+// Runs a program of the host system (xdotool, import, xclip…) by its Unix path, for example
+// RunUnix(L"/usr/bin/xdotool mousemove 100 120"). Returns its exit code (0xFFFFFFFF when it
+// could not start). Wine starts native programs directly.
+DWORD RunUnix(const std::wstring& commandLine, DWORD ms = 20000);
+
 void DeleteRegistryTree(const wchar_t* subkey);
 bool FileExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "snipora/capture/ClipGeometry.h"
+
+namespace {
+
+TEST(ClipGeometry, DragInAnyDirectionNormalisesToTheSameRectangle) {
+    const ClipRect expected{100, 50, 300, 200};
+    for (const ClipRect& drag : {ClipRect{300, 200, 100, 50}, ClipRect{100, 50, 300, 200}, ClipRect{300, 50, 100, 200},
+                                 ClipRect{100, 200, 300, 50}})
+        EXPECT_EQ(Normalized(drag), expected);
+    EXPECT_EQ(Normalized(ClipRect{5, 5, 5, 5}).Width(), 0) << "a click selects nothing";
+}
+
+struct Image {
+    Image(int w, int h, uint32_t fill) : pixels(static_cast<size_t>(w) * h, fill), view{nullptr, w, h, w} {
+        view.pixels = pixels.data();
+    }
+    std::vector<uint32_t> pixels;
+    PixelView view;
+};
+
+TEST(ClipGeometry, PunchHoleTurnsOnlyOpaqueWhiteIntoHolesEdgesIncluded) {
+    Image mask(6, 5, 0xA0FFFFFF);
+    mask.view.at(1, 1) = kOpaqueWhite;
+    mask.view.at(3, 2) = kOpaqueWhite;  // right/bottom edge of the rectangle: included
+    mask.view.at(4, 2) = kOpaqueWhite;  // outside
+    mask.view.at(2, 1) = 0xFEFFFFFF;    // almost opaque: untouched
+    PunchHole(mask.view, ClipRect{1, 1, 3, 2});
+    EXPECT_EQ(mask.view.at(1, 1), kHolePixel);
+    EXPECT_EQ(mask.view.at(3, 2), kHolePixel);
+    EXPECT_EQ(mask.view.at(4, 2), kOpaqueWhite);
+    EXPECT_EQ(mask.view.at(2, 1), 0xFEFFFFFFu);
+    EXPECT_EQ(mask.view.at(0, 0), 0xA0FFFFFFu);
+}
+
+TEST(ClipGeometry, PunchHoleSkipsPixelsOutsideTheImage) {
+    Image mask(4, 3, kOpaqueWhite);
+    PunchHole(mask.view, ClipRect{-10, -10, 100, 100});
+    for (uint32_t p : mask.pixels)
+        EXPECT_EQ(p, kHolePixel);
+    Image untouched(4, 3, kOpaqueWhite);
+    PunchHole(untouched.view, ClipRect{5, 0, 9, 2});
+    PunchHole(untouched.view, ClipRect{0, -5, 3, -1});
+    for (uint32_t p : untouched.pixels)
+        EXPECT_EQ(p, kOpaqueWhite);
+}
+
+TEST(ClipGeometry, ComposeCopiesScreenshotPixelsWhereTheMaskHasHoles) {
+    Image shot(5, 4, 0);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x)
+            shot.view.at(x, y) = 0xFF000000u | static_cast<uint32_t>(y * 16 + x);
+    Image mask(5, 4, 0xA0FFFFFF);
+    mask.view.at(1, 1) = kHolePixel;
+    mask.view.at(3, 3) = kHolePixel;  // bottom-right corner of the rectangle, included
+    mask.view.at(4, 3) = kHolePixel;  // outside the rectangle: not composed
+    Image result(5, 4, kClearPixel);
+    ComposeMasked(result.view, shot.view, mask.view, ClipRect{1, 1, 3, 3});
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+            const bool composed = (x == 1 && y == 1) || (x == 3 && y == 3);
+            EXPECT_EQ(result.view.at(x, y), composed ? shot.view.at(x, y) : kClearPixel) << x << "," << y;
+        }
+    }
+}
+
+TEST(ClipGeometry, MaskColourRule) {
+    const struct {
+        const char* name;
+        MaskColorInput in;
+        uint32_t remembered;
+        uint32_t color;
+        uint32_t rememberedAfter;
+    } cases[] = {
+        {"defaults", {true, 160u, 0xA0FFFFFFu}, 0xA0000000, 0xA0FFFFFF, 0xA0000000},
+        {"alpha 0 hides the mask", {true, 0u, 0xFFFFFFu}, 0xA0000000, 0x00FFFFFF, 0},
+        {"alpha 255 is opaque", {true, 255u, 0xFFFFFFu}, 0xA0000000, 0xFFFFFFFF, 0xFF000000},
+        {"only the low byte of the alpha counts", {true, 300u, 0xFFFFFFu}, 0xA0000000, 0x2CFFFFFF, 0x2C000000},
+        {"packed blue becomes ARGB blue", {true, 160u, 0x00FF0000u}, 0xA0000000, 0xA00000FF, 0xA0000000},
+        {"packed red", {true, 160u, 0x000000FFu}, 0xA0000000, 0xA0FF0000, 0xA0000000},
+        {"top byte of Mask ignored", {true, 160u, 0x55123456u}, 0xA0000000, 0xA0563412, 0xA0000000},
+        {"missing key: white at the remembered alpha", {false, 10u, 0x0u}, 0x2C000000, 0x2CFFFFFF, 0x2C000000},
+        {"unreadable alpha keeps the memory", {true, std::nullopt, 0x0000FF00u}, 0x44000000, 0x4400FF00, 0x44000000},
+        {"unreadable Mask: white", {true, 96u, std::nullopt}, 0xA0000000, 0x60FFFFFF, 0x60000000},
+    };
+    for (const auto& c : cases) {
+        uint32_t remembered = c.remembered;
+        EXPECT_EQ(ComputeMaskColor(c.in, remembered), c.color) << c.name;
+        EXPECT_EQ(remembered, c.rememberedAfter) << c.name;
+    }
+}
+
+TEST(ClipGeometry, PackedColourToArgb) {
+    EXPECT_EQ(PackedToArgb(0x000000FF), 0xFFFF0000u);
+    EXPECT_EQ(PackedToArgb(0x00FF0000), 0xFF0000FFu);
+    EXPECT_EQ(PackedToArgb(0xFF00FF00), 0xFF00FF00u);
+    EXPECT_EQ(PackedToArgb(0x00102030, 0xA0), 0xA0302010u);
+}
+
+}  // namespace

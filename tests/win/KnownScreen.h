@@ -1,0 +1,26 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+
+// A window that covers the primary screen with a known picture, so that what a capture takes
+// can be compared pixel for pixel. Not topmost: the program under test may cover it.
+class KnownScreen {
+public:
+    KnownScreen();
+    ~KnownScreen();
+    KnownScreen(const KnownScreen&) = delete;
+    KnownScreen& operator=(const KnownScreen&) = delete;
+
+    // The picture's colour at (x, y), as opaque 0xFFRRGGBB.
+    static uint32_t Expected(int x, int y);
+    HWND hwnd() const { return hwnd_; }
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+private:
+    static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND hwnd_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
