@@ -1,0 +1,6 @@
+#pragma once
+#define IDD_SKIN_TEST 9100
+#define IDC_SKIN_IMAGES 9101
+#define IDC_SKIN_PLAIN 9102
+#define IDC_SKIN_FRAMED 9103
+#define IDC_SKIN_LIST 9104
