@@ -16,6 +16,7 @@
 #include "snipora/app/SniporaSwitches.h"
 #include "snipora/capture/ClipMgr.h"
 #include "snipora/capture/SnipwerkDlg.h"
+#include "snipora/editor/PicEditDialog.h"
 
 namespace {
 
@@ -192,8 +193,24 @@ void CSnipwerkApp::RunMainLoop() {
             Sleep(1000);
             continue;
         }
-        // A finished clip goes to the editor, which arrives with its own code; until then the
-        // loop returns to its hidden wait.
+        if (clipResult == kResultClipReady) {
+            INT_PTR editResult = 0;
+            {
+                CPicEditDialog editor;
+                editor.SetClipManager(clipMgr_.get());
+                editResult = editor.DoModal(nullptr);
+            }
+            if (editResult == CPicEditDialog::kResultBack)
+                continue;  // the same frozen screen again: nothing is reset
+            if (editResult == CPicEditDialog::kResultNewClip) {
+                clipWindow.SetCaptured(false);
+                clipWindow.Reset();
+                clipMgr_->Reset();
+                clipWindow.SetAutoStart(true);
+                continue;
+            }
+        }
+        // The editor was closed (or the session ends): wait hidden for the next request.
         clipWindow.SetCaptured(false);
         clipWindow.Reset();
         clipMgr_->Reset();

@@ -1,0 +1,67 @@
+#pragma once
+// Resource ids of the picture editor: its dialog (with the canvas child), controls, texts and
+// layout strings. Plain #defines: the resource compiler includes this file too.
+
+#define IDD_PIC_EDIT 133
+#define IDD_EDIT_CANVAS 141
+
+// Controls of IDD_PIC_EDIT. Save to Undo are consecutive.
+#define IDC_EDIT_SAVE 1009
+#define IDC_EDIT_COPY 1010
+#define IDC_EDIT_SEND 1011
+#define IDC_EDIT_ADD_AREA 1012
+#define IDC_EDIT_REMOVE_AREA 1013
+#define IDC_EDIT_UNDO 1014
+#define IDC_EDIT_SETTINGS 1017
+#define IDC_EDIT_BACK 1018
+#define IDC_EDIT_ZOOM_IN 1021
+#define IDC_EDIT_ZOOM_OUT 1022
+#define IDC_EDIT_STATUS 1036
+#define IDC_EDIT_ZOOM_BOX 1078
+
+// Texts.
+#define IDS_EDIT_TITLE 320
+#define IDS_EDIT_CAPTION_BACK 321
+#define IDS_EDIT_CAPTION_SAVE 322
+#define IDS_EDIT_CAPTION_COPY 323
+#define IDS_EDIT_CAPTION_SEND 324
+#define IDS_EDIT_STATUS_ADD 325
+#define IDS_EDIT_STATUS_REMOVE 326
+#define IDS_EDIT_STATUS_COPIED 2016
+#define IDS_EDIT_CLOSE_PROMPT 2017
+#define IDS_EDIT_CLOSE_CAPTION 2025
+#define IDS_EDIT_SAVE_FAILED 2026
+#define IDS_EDIT_SAVE_FAILED_CAPTION 2027
+#define IDS_EDIT_SAVE_RENAMED 2028
+
+// Layouts ("x,y,w,h" in 1/96 inch): the wide toolbar of landscape screens.
+#define IDS_LAYOUT_EDIT_BACK 309
+#define IDS_LAYOUT_EDIT_SAVE 310
+#define IDS_LAYOUT_EDIT_COPY 311
+#define IDS_LAYOUT_EDIT_SEND 312
+#define IDS_LAYOUT_EDIT_ADD_AREA 313
+#define IDS_LAYOUT_EDIT_REMOVE_AREA 314
+#define IDS_LAYOUT_EDIT_UNDO 315
+#define IDS_LAYOUT_EDIT_ZOOM_IN 316
+#define IDS_LAYOUT_EDIT_ZOOM_OUT 317
+#define IDS_LAYOUT_EDIT_SETTINGS 318
+#define IDS_LAYOUT_EDIT_CLIENT 319
+#define IDS_LAYOUT_EDIT_CANVAS 337
+#define IDS_LAYOUT_EDIT_ZOOM_BOX 1023
+// The narrow toolbar of portrait screens (and of landscape screens too narrow for the wide one).
+#define IDS_LAYOUT_EDIT_BACK_NARROW 350
+#define IDS_LAYOUT_EDIT_SAVE_NARROW 351
+#define IDS_LAYOUT_EDIT_COPY_NARROW 352
+#define IDS_LAYOUT_EDIT_SEND_NARROW 353
+#define IDS_LAYOUT_EDIT_ADD_AREA_NARROW 354
+#define IDS_LAYOUT_EDIT_REMOVE_AREA_NARROW 355
+#define IDS_LAYOUT_EDIT_UNDO_NARROW 356
+#define IDS_LAYOUT_EDIT_ZOOM_IN_NARROW 357
+#define IDS_LAYOUT_EDIT_ZOOM_OUT_NARROW 358
+#define IDS_LAYOUT_EDIT_SETTINGS_NARROW 359
+#define IDS_LAYOUT_EDIT_CLIENT_NARROW 360
+#define IDS_LAYOUT_EDIT_CANVAS_NARROW 361
+#define IDS_LAYOUT_EDIT_ZOOM_BOX_NARROW 362
+// Both forms.
+#define IDS_LAYOUT_EDIT_CONTENT 2043
+#define IDS_LAYOUT_EDIT_STATUS 2044
