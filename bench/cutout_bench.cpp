@@ -3,8 +3,10 @@
 // available. Prints the median milliseconds of each case and the ratio to the peer. Outputs are
 // checked byte for byte against the reference implementation when it is linked in.
 //
-// Usage: cutout_bench [image-dir] [repetitions]
-//   image-dir holds binary PPM photographs (scripts/setup-bench writes them to build/bench-data).
+// Usage: cutout_bench [image-dir] [repetitions] [filter]
+//   image-dir holds binary PPM photographs (scripts/setup-bench writes them to build/bench-data);
+//   filter keeps only the cases whose "stage/image" name contains it (e.g. "brush/", "/astronaut")
+//   and then leaves out the peer, for profiling.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -325,6 +327,10 @@ long PeakKilobytesOfChild(const Call& input) {
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "build/bench-data";
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
+    const std::string filter = argc > 3 ? argv[3] : "";
+    auto selected = [&](const char* stage, const std::string& image) {
+        return (std::string(stage) + "/" + image).find(filter) != std::string::npos;
+    };
     std::vector<Scene> photos;
     for (const char* name : {"astronaut", "coffee", "chelsea", "rocket", "motorcycle"}) {
         Rgb image;
@@ -336,7 +342,7 @@ int main(int argc, char** argv) {
         std::printf("no photographs in %s (run scripts/setup-bench): screen-like images only\n", dir.c_str());
     }
 #ifdef CUTOUT_BENCH_OPENCV
-    const bool peer = true;
+    const bool peer = filter.empty();
 #else
     const bool peer = false;
     std::printf("OpenCV not found at configure time: no side-by-side figures\n");
@@ -353,6 +359,9 @@ int main(int argc, char** argv) {
     std::vector<double> lassoTimes;
     std::vector<double> ratios;
     for (const Scene& s : lassoScenes) {
+        if (!selected("lasso", s.name)) {
+            continue;
+        }
         Call c = Prepare(s.image, 2);
         StampOutline(c, 500, 350, 380, 250, 20);
         const double ours = TimeCutout(c, repetitions);
@@ -366,8 +375,8 @@ int main(int argc, char** argv) {
             std::printf("%-14s %10.2f %12s %8s %10s\n", s.name.c_str(), ours, "-", "-", CheckAgainstReference(c));
         }
     }
-    std::printf("median over images: %.2f ms", Median(lassoTimes));
-    if (peer) {
+    std::printf("median over images: %.2f ms", lassoTimes.empty() ? 0.0 : Median(lassoTimes));
+    if (peer && !ratios.empty()) {
         std::printf(", ratio to grabCut %.1fx (lowest %.1fx)", Median(ratios),
                     *std::min_element(ratios.begin(), ratios.end()));
     }
@@ -382,6 +391,9 @@ int main(int argc, char** argv) {
     brushScenes.push_back({"screen-1", Screen(1920, 1080, 3)});
     std::vector<double> brushTimes;
     for (const Scene& s : brushScenes) {
+        if (!selected("brush", s.name)) {
+            continue;
+        }
         double t[2];
         const char* check = "identical";
         for (int mode = 1; mode <= 2; ++mode) {
@@ -397,10 +409,10 @@ int main(int argc, char** argv) {
         }
         std::printf("%-14s %10.2f %10.2f %10s\n", s.name.c_str(), t[0], t[1], check);
     }
-    std::printf("median over images and modes: %.2f ms\n", Median(brushTimes));
+    std::printf("median over images and modes: %.2f ms\n", brushTimes.empty() ? 0.0 : Median(brushTimes));
 
     std::printf("\nlarge crop: 3840 x 2160, long 20-pixel band, mode 2, alpha border 3\n");
-    {
+    if (selected("large", photos.empty() ? "screen" : photos[0].name)) {
         const Rgb image = photos.empty() ? Screen(3840, 2160, 4) : Resize(photos[0].image, 3840, 2160);
         Call c = Prepare(image, 2);
         StampOutline(c, 1920, 1080, 1700, 950, 20);

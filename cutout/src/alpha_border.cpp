@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 #include "cutout_internal.h"
 
@@ -75,14 +76,41 @@ private:
     std::vector<QueueEntry> heap_;
 };
 
+// Number of leading positions i < n where a[i] == b[i], eight bytes at a time.
+int32_t EqualPrefix(const uint8_t* a, const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    while (i + 8 <= n) {
+        uint64_t wa;
+        uint64_t wb;
+        std::memcpy(&wa, a + i, 8);
+        std::memcpy(&wb, b + i, 8);
+        if (wa != wb) {
+            break;
+        }
+        i += 8;
+    }
+    while (i < n && a[i] == b[i]) {
+        ++i;
+    }
+    return i;
+}
+
+bool Movable(uint8_t a, uint8_t b) {
+    return a != b && a != 0 && a != 255 && b != 0 && b != 255;
+}
+
 bool PassChangesBand(Plane& t, const Rect& r) {
     bool changed = false;
+    // Horizontal sweep. A run of equal neighbours changes nothing and is skipped whole.
     for (int32_t y = r.y; y < r.y + r.h; ++y) {
         uint8_t* row = t.At(0, y);
-        for (int32_t x = r.x; x < r.x + r.w - 1;) {
-            const uint8_t a = row[x];
-            const uint8_t b = row[x + 1];
-            if (a != b && a != 0 && a != 255 && b != 0 && b != 255) {
+        const int32_t end = r.x + r.w - 1;  // pairs (x, x + 1) for x < end
+        for (int32_t x = r.x; x < end;) {
+            x += EqualPrefix(row + x, row + x + 1, end - x);
+            if (x >= end) {
+                break;
+            }
+            if (Movable(row[x], row[x + 1])) {
                 row[x] = row[x + 1] = 128;
                 changed = true;
                 x += 2;
@@ -91,20 +119,236 @@ bool PassChangesBand(Plane& t, const Rect& r) {
             }
         }
     }
-    for (int32_t x = r.x; x < r.x + r.w; ++x) {
-        for (int32_t y = r.y; y < r.y + r.h - 1;) {
-            uint8_t& a = t.At(x, y)[0];
-            uint8_t& b = t.At(x, y + 1)[0];
-            if (a != b && a != 0 && a != 255 && b != 0 && b != 255) {
-                a = b = 128;
-                changed = true;
-                y += 2;
-            } else {
-                y += 1;
+    // Vertical sweep. Columns are independent, so they advance together row by row; a column
+    // whose pair changed skips the next row's pair.
+    std::vector<uint8_t> skip(static_cast<size_t>(std::max(r.w, 0)) + 8, 0);
+    for (int32_t y = r.y; y < r.y + r.h - 1; ++y) {
+        uint8_t* row = t.At(r.x, y);
+        uint8_t* below = t.At(r.x, y + 1);
+        for (int32_t x = 0; x < r.w;) {
+            if (x + 8 <= r.w) {
+                uint64_t wa;
+                uint64_t wb;
+                uint64_t ws;
+                std::memcpy(&wa, row + x, 8);
+                std::memcpy(&wb, below + x, 8);
+                std::memcpy(&ws, skip.data() + x, 8);
+                if (wa == wb && ws == 0) {
+                    x += 8;
+                    continue;
+                }
             }
+            uint8_t& s = skip[static_cast<size_t>(x)];
+            if (s) {
+                s = 0;
+            } else if (Movable(row[x], below[x])) {
+                row[x] = below[x] = 128;
+                changed = true;
+                s = 1;
+            }
+            ++x;
         }
     }
     return changed;
+}
+
+// Spatial taps g(0), g(1) of sigma 1: the first tap below the cutoff 0.5 is g(1), so the kernel
+// is 3 x 3. Single precision, not normalised (the weighted mean divides by the weight sum).
+void SpatialTaps(float taps[2]) {
+    const float sigma = 1.0f;
+    const float scale = sigma * std::sqrt(6.2831855f);
+    for (int i = 0; i < 2; ++i) {
+        taps[i] = ExpF(-static_cast<float>(i * i) / (2.0f * sigma * sigma)) / scale;
+    }
+}
+
+// The band of a window: B per window pixel (255 unknown, 128 known next to unknown along a row
+// or column, 0 elsewhere) and the band pixels (B != 0) in raster order with their index.
+struct Band {
+    int32_t width = 0;
+    int32_t height = 0;
+    Plane map;
+    std::vector<int32_t> pixels;         // window index of each band pixel, raster order
+    std::unique_ptr<int32_t[]> index;    // band index, valid only where map != 0
+};
+
+// The passes keep the image's column range 1..W-2 and row range 1..H-2; pixels outside the
+// window count as known. Only the neighbours of unknown pixels are visited: a known pixel is
+// marked exactly when a row or column neighbour is unknown.
+void BuildBand(const Plane& trimap, const Rect& window, int32_t imageWidth, int32_t imageHeight, Band& band) {
+    const int32_t w = trimap.width;
+    const int32_t h = trimap.height;
+    band.width = w;
+    band.height = h;
+    band.map.Allocate(w, h, 1);
+    std::vector<int32_t> unknown;
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = trimap.At(0, y);
+        const uint8_t* p = row;
+        const uint8_t* end = row + w;
+        while ((p = static_cast<const uint8_t*>(std::memchr(p, 128, static_cast<size_t>(end - p)))) != nullptr) {
+            const int32_t x = static_cast<int32_t>(p - row);
+            unknown.push_back(y * w + x);
+            band.map.data[static_cast<size_t>(y) * w + x] = 255;
+            ++p;
+        }
+    }
+    uint8_t* b = band.map.data.data();
+    const int32_t firstX = std::max(1 - window.x, 0);
+    const int32_t endX = std::min(imageWidth - 1 - window.x, w);
+    const int32_t firstY = std::max(1 - window.y, 0);
+    const int32_t endY = std::min(imageHeight - 1 - window.y, h);
+    for (const int32_t i : unknown) {
+        const int32_t x = i % w;
+        const int32_t y = i / w;
+        for (const int32_t nx : {x - 1, x + 1}) {
+            if (nx >= firstX && nx < endX && b[i - x + nx] == 0) {
+                b[i - x + nx] = 128;
+            }
+        }
+        for (const int32_t ny : {y - 1, y + 1}) {
+            if (ny >= firstY && ny < endY && b[ny * w + x] == 0) {
+                b[ny * w + x] = 128;
+            }
+        }
+    }
+    // Band pixels in raster order (the seeds are queued in that order).
+    band.pixels.clear();
+    band.index.reset(new int32_t[trimap.PixelCount() > 0 ? trimap.PixelCount() : 1]);
+    const size_t count = trimap.PixelCount();
+    for (size_t p = 0; p < count;) {
+        if (p + 8 <= count) {
+            uint64_t word;
+            std::memcpy(&word, b + p, 8);
+            if (word == 0) {
+                p += 8;
+                continue;
+            }
+        }
+        if (b[p] != 0) {
+            band.index[p] = static_cast<int32_t>(band.pixels.size());
+            band.pixels.push_back(static_cast<int32_t>(p));
+        }
+        ++p;
+    }
+}
+
+// Smoothed colour of every band pixel (3 bytes per band pixel).
+void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& band, std::vector<uint8_t>& smoothed) {
+    float taps[2];
+    SpatialTaps(taps);
+    float kernel[3][3];
+    for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            kernel[dy + 1][dx + 1] = taps[std::abs(dx)] * taps[std::abs(dy)];
+        }
+    }
+    // The range factor depends only on D in -255..255.
+    float range[511];
+    for (int d = -255; d <= 255; ++d) {
+        range[d + 255] = ExpF(-static_cast<float>(d) / 16384.0f);
+    }
+    smoothed.resize(band.pixels.size() * 3);
+    for (size_t k = 0; k < band.pixels.size(); ++k) {
+        const int32_t gx = window.x + band.pixels[k] % band.width;
+        const int32_t gy = window.y + band.pixels[k] / band.width;
+        const uint8_t* c0 = image.Pixel(gx, gy);
+        float sum[3] = {0, 0, 0};
+        float weightSum = 0.0f;
+        for (int dy = -1; dy <= 1; ++dy) {
+            const int32_t yy = std::clamp(gy + dy, 0, image.height - 1);
+            for (int dx = -1; dx <= 1; ++dx) {
+                const int32_t xx = std::clamp(gx + dx, 0, image.width - 1);
+                const uint8_t* c = image.Pixel(xx, yy);
+                int32_t d = static_cast<int32_t>(c0[0]) - c[0];
+                d = std::max(d, static_cast<int32_t>(c0[1]) - c[1]);
+                d = std::max(d, static_cast<int32_t>(c0[2]) - c[2]);
+                const float weight = range[d + 255] * kernel[dy + 1][dx + 1];
+                weightSum += weight;
+                for (int ch = 0; ch < 3; ++ch) {
+                    sum[ch] += weight * static_cast<float>(c[ch]);
+                }
+            }
+        }
+        for (int ch = 0; ch < 3; ++ch) {
+            const float value = std::clamp(sum[ch] / weightSum, 0.0f, 255.0f);
+            smoothed[k * 3 + ch] = static_cast<uint8_t>(value);
+        }
+    }
+}
+
+// Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
+// band value is then 128); only trimap-128 pixels are reached. Per band pixel: distance, and the
+// carried colour when colours is not null.
+void PropagateBand(const Plane& trimap, const Band& band, const std::vector<uint8_t>& smoothed, uint8_t seedValue,
+                   std::vector<int32_t>& distance, std::vector<uint8_t>* colours) {
+    const int32_t w = band.width;
+    const int32_t h = band.height;
+    const size_t n = band.pixels.size();
+    distance.assign(n, kUnreached);
+    if (colours != nullptr) {
+        colours->assign(n * 3, 0);
+    }
+    CostQueue queue;
+    for (size_t k = 0; k < n; ++k) {
+        if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
+            continue;
+        }
+        distance[k] = 0;
+        if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
+            QueueEntry e{static_cast<int32_t>(k), 0, {0, 0, 0}};
+            std::memcpy(e.colour, &smoothed[k * 3], 3);
+            queue.Push(e);
+            if (colours != nullptr) {
+                std::memcpy(&(*colours)[k * 3], e.colour, 3);
+            }
+        }
+    }
+    while (!queue.Empty()) {
+        const QueueEntry e = queue.Pop();
+        const size_t k = static_cast<size_t>(e.pixel);
+        if (e.cost != distance[k]) {
+            continue;
+        }
+        const int32_t p = band.pixels[k];
+        const int32_t x = p % w;
+        const int32_t y = p / w;
+        const uint8_t* s0 = &smoothed[k * 3];
+        for (int dy = -1; dy <= 1; ++dy) {
+            if (y + dy < 0 || y + dy >= h) {
+                continue;
+            }
+            for (int dx = -1; dx <= 1; ++dx) {
+                if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w) {
+                    continue;
+                }
+                const int32_t q = p + dy * w + dx;
+                if (trimap.data[static_cast<size_t>(q)] != 128) {
+                    continue;
+                }
+                const size_t m = static_cast<size_t>(band.index[q]);
+                const uint8_t* s1 = &smoothed[m * 3];
+                int32_t sq = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
+                    sq += d * d;
+                }
+                const int32_t step = static_cast<int32_t>(std::sqrt(static_cast<double>(sq))) + 2;
+                // Saturates instead of wrapping on paths longer than any real band.
+                const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
+                if (cost < distance[m]) {
+                    distance[m] = cost;
+                    if (colours != nullptr) {
+                        std::memcpy(&(*colours)[m * 3], e.colour, 3);
+                    }
+                    QueueEntry next = e;
+                    next.pixel = static_cast<int32_t>(m);
+                    next.cost = cost;
+                    queue.Push(next);
+                }
+            }
+        }
+    }
 }
 
 }  // namespace
@@ -119,151 +363,6 @@ void MarkBorderBand(Plane& trimap, int32_t passes, const Rect& region) {
     }
 }
 
-void BuildBandMap(const Plane& trimap, Plane& band) {
-    const int32_t w = trimap.width;
-    const int32_t h = trimap.height;
-    band.Allocate(w, h, 1);
-    for (size_t p = 0; p < trimap.PixelCount(); ++p) {
-        band.data[p] = trimap.data[p] == 128 ? 255 : 0;
-    }
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = band.At(0, y);
-        for (int32_t x = 1; x + 1 < w; ++x) {
-            if (row[x] == 0 && (row[x - 1] == 255 || row[x + 1] == 255)) {
-                row[x] = 128;
-            }
-        }
-    }
-    for (int32_t x = 0; x < w; ++x) {
-        for (int32_t y = 1; y + 1 < h; ++y) {
-            uint8_t& b = band.At(x, y)[0];
-            if (b == 0 && (band.At(x, y - 1)[0] == 255 || band.At(x, y + 1)[0] == 255)) {
-                b = 128;
-            }
-        }
-    }
-}
-
-namespace {
-
-// Spatial taps g(0), g(1) of sigma 1: the first tap below the cutoff 0.5 is g(1), so the kernel
-// is 3 x 3. Single precision, not normalised (the weighted mean divides by the weight sum).
-void SpatialTaps(float taps[2]) {
-    const float sigma = 1.0f;
-    const float scale = sigma * std::sqrt(6.2831855f);
-    for (int i = 0; i < 2; ++i) {
-        taps[i] = ExpF(-static_cast<float>(i * i) / (2.0f * sigma * sigma)) / scale;
-    }
-}
-
-}  // namespace
-
-void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
-    const int32_t w = source.width;
-    const int32_t h = source.height;
-    destination.Allocate(w, h, 3);
-    float taps[2];
-    SpatialTaps(taps);
-    float kernel[3][3];
-    for (int dy = -1; dy <= 1; ++dy) {
-        for (int dx = -1; dx <= 1; ++dx) {
-            kernel[dy + 1][dx + 1] = taps[std::abs(dx)] * taps[std::abs(dy)];
-        }
-    }
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            if (band.At(x, y)[0] == 0) {
-                continue;
-            }
-            const uint8_t* c0 = source.At(x, y);
-            float sum[3] = {0, 0, 0};
-            float weightSum = 0.0f;
-            for (int dy = -1; dy <= 1; ++dy) {
-                const int32_t yy = std::clamp(y + dy, 0, h - 1);
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const int32_t xx = std::clamp(x + dx, 0, w - 1);
-                    const uint8_t* c = source.At(xx, yy);
-                    int32_t d = static_cast<int32_t>(c0[0]) - c[0];
-                    d = std::max(d, static_cast<int32_t>(c0[1]) - c[1]);
-                    d = std::max(d, static_cast<int32_t>(c0[2]) - c[2]);
-                    const float weight = ExpF(-static_cast<float>(d) / 16384.0f) * kernel[dy + 1][dx + 1];
-                    weightSum += weight;
-                    for (int ch = 0; ch < 3; ++ch) {
-                        sum[ch] += weight * static_cast<float>(c[ch]);
-                    }
-                }
-            }
-            uint8_t* out = destination.At(x, y);
-            for (int ch = 0; ch < 3; ++ch) {
-                const float value = std::clamp(sum[ch] / weightSum, 0.0f, 255.0f);
-                out[ch] = static_cast<uint8_t>(value);
-            }
-        }
-    }
-}
-
-void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
-                       std::vector<int32_t>& distance, Plane* colours) {
-    const int32_t w = trimap.width;
-    const int32_t h = trimap.height;
-    const size_t pixels = trimap.PixelCount();
-    distance.assign(pixels, kUnreached);
-    CostQueue queue;
-    for (size_t p = 0; p < pixels; ++p) {
-        if (trimap.data[p] != seedValue) {
-            continue;
-        }
-        distance[p] = 0;
-        if (band.data[p] == 128) {
-            QueueEntry e{static_cast<int32_t>(p), 0, {0, 0, 0}};
-            std::memcpy(e.colour, smoothed.data.data() + p * 3, 3);
-            queue.Push(e);
-            if (colours != nullptr) {
-                std::memcpy(colours->data.data() + p * 3, e.colour, 3);
-            }
-        }
-    }
-    while (!queue.Empty()) {
-        const QueueEntry e = queue.Pop();
-        if (e.cost != distance[static_cast<size_t>(e.pixel)]) {
-            continue;
-        }
-        const int32_t x = e.pixel % w;
-        const int32_t y = e.pixel / w;
-        const uint8_t* s0 = smoothed.data.data() + static_cast<size_t>(e.pixel) * 3;
-        for (int dy = -1; dy <= 1; ++dy) {
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w || y + dy < 0 || y + dy >= h) {
-                    continue;
-                }
-                const size_t n = static_cast<size_t>(y + dy) * w + (x + dx);
-                if (trimap.data[n] != 128) {
-                    continue;
-                }
-                const uint8_t* s1 = smoothed.data.data() + n * 3;
-                int32_t q = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
-                    q += d * d;
-                }
-                const int32_t step = static_cast<int32_t>(std::sqrt(static_cast<double>(q))) + 2;
-                // Saturates instead of wrapping on paths longer than any real band.
-                const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
-                if (cost < distance[n]) {
-                    distance[n] = cost;
-                    if (colours != nullptr) {
-                        std::memcpy(colours->data.data() + n * 3, e.colour, 3);
-                    }
-                    QueueEntry next = e;
-                    next.pixel = static_cast<int32_t>(n);
-                    next.cost = cost;
-                    queue.Push(next);
-                }
-            }
-        }
-    }
-}
-
 void SigmoidTable(uint8_t table[256]) {
     for (int i = 0; i < 256; ++i) {
         const float x = (static_cast<float>(i) / 255.0f - 0.5f) * -10.0f;
@@ -273,43 +372,125 @@ void SigmoidTable(uint8_t table[256]) {
     }
 }
 
-void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& estimate) {
-    const size_t pixels = trimap.PixelCount();
-    Plane band;
-    BuildBandMap(trimap, band);
-    Plane smoothed;
-    SmoothBand(image, smoothed, band);
-    Plane foregroundColour(trimap.width, trimap.height, 3);
+void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte) {
+    Band band;
+    BuildBand(trimap, window, image.width, image.height, band);
+    std::vector<uint8_t> smoothed;
+    SmoothBandPixels(image, window, band, smoothed);
+    std::vector<uint8_t> foregroundColour;
     std::vector<int32_t> foregroundDistance;
     std::vector<int32_t> backgroundDistance;
-    GeodesicDistances(trimap, band, smoothed, 255, foregroundDistance, &foregroundColour);
-    GeodesicDistances(trimap, band, smoothed, 0, backgroundDistance, nullptr);
+    PropagateBand(trimap, band, smoothed, 255, foregroundDistance, &foregroundColour);
+    PropagateBand(trimap, band, smoothed, 0, backgroundDistance, nullptr);
     uint8_t sigmoid[256];
     SigmoidTable(sigmoid);
-    for (size_t p = 0; p < pixels; ++p) {
-        const uint8_t t = trimap.data[p];
-        if (t == 255 || t == 0) {
-            alpha.data[p] = t;
-        } else if (t == 128) {
-            const double df = foregroundDistance[p];
-            const double db = backgroundDistance[p];
-            const float a = static_cast<float>(1.0 - df / (df + db));
-            alpha.data[p] = sigmoid[static_cast<int32_t>(255.0f * a)];
+    const size_t n = band.pixels.size();
+    matte.alpha.assign(n, 0);
+    matte.estimate.assign(n * 3, 0);
+    for (size_t k = 0; k < n; ++k) {
+        const int32_t p = band.pixels[k];
+        if (band.map.data[static_cast<size_t>(p)] != 255) {
+            continue;  // known pixel: alpha is its trimap value, the estimate its input colour
+        }
+        const double df = foregroundDistance[k];
+        const double db = backgroundDistance[k];
+        const float a = static_cast<float>(1.0 - df / (df + db));
+        const uint8_t alpha = sigmoid[static_cast<int32_t>(255.0f * a)];
+        matte.alpha[k] = alpha;
+        const uint8_t* in = image.Pixel(window.x + p % band.width, window.y + p / band.width);
+        const uint8_t* s = &smoothed[k * 3];
+        const uint8_t* f = &foregroundColour[k * 3];
+        for (int c = 0; c < 3; ++c) {
+            const int32_t v = (256 * f[c] + alpha * (static_cast<int32_t>(in[c]) - s[c])) / 256;
+            matte.estimate[k * 3 + c] = static_cast<uint8_t>(v >= 255 ? 255 : (v <= 0 ? 0 : v));
         }
     }
-    for (size_t p = 0; p < pixels; ++p) {
-        const uint8_t* in = image.data.data() + p * 3;
-        uint8_t* out = estimate.data.data() + p * 3;
-        if (band.data[p] != 255) {
-            std::memcpy(out, in, 3);
-            continue;
+    matte.band = std::move(band.map);
+    matte.index = std::move(band.index);
+}
+
+void MatteBorderWindow(const SourceView& image, const Rect& window, const Plane& trimap, Plane& alpha,
+                       Plane& estimate) {
+    BandMatte matte;
+    ComputeBandMatte(image, window, trimap, matte);
+    for (int32_t y = 0; y < trimap.height; ++y) {
+        for (int32_t x = 0; x < trimap.width; ++x) {
+            const size_t p = static_cast<size_t>(y) * trimap.width + x;
+            const uint8_t t = trimap.data[p];
+            const bool unknown = matte.band.data[p] == 255;
+            if (t == 255 || t == 0) {
+                alpha.data[p] = t;
+            } else if (t == 128) {
+                alpha.data[p] = matte.alpha[static_cast<size_t>(matte.index[p])];
+            }
+            if (unknown) {
+                std::memcpy(estimate.At(x, y), &matte.estimate[static_cast<size_t>(matte.index[p]) * 3], 3);
+            } else {
+                std::memcpy(estimate.At(x, y), image.Pixel(window.x + x, window.y + y), 3);
+            }
         }
-        const uint8_t* s = smoothed.data.data() + p * 3;
-        const uint8_t* f = foregroundColour.data.data() + p * 3;
-        const int32_t a = alpha.data[p];
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = (256 * f[c] + a * (static_cast<int32_t>(in[c]) - s[c])) / 256;
-            out[c] = static_cast<uint8_t>(v >= 255 ? 255 : (v <= 0 ? 0 : v));
+    }
+}
+
+void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& estimate) {
+    MatteBorderWindow(SourceView::Of(image), Rect{0, 0, image.width, image.height}, trimap, alpha, estimate);
+}
+
+void BuildBandMap(const Plane& trimap, Plane& band) {
+    Band b;
+    BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b);
+    band = std::move(b.map);
+}
+
+void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
+    // Band pixels of an arbitrary band map, in raster order.
+    Band b;
+    b.width = band.width;
+    b.height = band.height;
+    for (size_t p = 0; p < band.PixelCount(); ++p) {
+        if (band.data[p] != 0) {
+            b.pixels.push_back(static_cast<int32_t>(p));
+        }
+    }
+    std::vector<uint8_t> smoothed;
+    SmoothBandPixels(SourceView::Of(source), Rect{0, 0, source.width, source.height}, b, smoothed);
+    destination.Allocate(source.width, source.height, 3);
+    for (size_t k = 0; k < b.pixels.size(); ++k) {
+        std::memcpy(destination.data.data() + static_cast<size_t>(b.pixels[k]) * 3, &smoothed[k * 3], 3);
+    }
+}
+
+void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
+                       std::vector<int32_t>& distance, Plane* colours) {
+    // Every trimap-128 pixel and every seed must be in the band map (as BuildBandMap makes it).
+    Band b;
+    b.width = band.width;
+    b.height = band.height;
+    b.map = band;
+    b.index.reset(new int32_t[band.PixelCount() > 0 ? band.PixelCount() : 1]);
+    std::vector<uint8_t> bandSmoothed;
+    for (size_t p = 0; p < band.PixelCount(); ++p) {
+        if (band.data[p] != 0) {
+            b.index[p] = static_cast<int32_t>(b.pixels.size());
+            b.pixels.push_back(static_cast<int32_t>(p));
+            bandSmoothed.insert(bandSmoothed.end(), smoothed.data.begin() + static_cast<std::ptrdiff_t>(p * 3),
+                                smoothed.data.begin() + static_cast<std::ptrdiff_t>(p * 3 + 3));
+        }
+    }
+    std::vector<int32_t> bandDistance;
+    std::vector<uint8_t> bandColours;
+    PropagateBand(trimap, b, bandSmoothed, seedValue, bandDistance, colours != nullptr ? &bandColours : nullptr);
+    distance.assign(trimap.PixelCount(), kUnreached);
+    for (size_t p = 0; p < trimap.PixelCount(); ++p) {
+        if (trimap.data[p] == seedValue) {
+            distance[p] = 0;
+        }
+    }
+    for (size_t k = 0; k < b.pixels.size(); ++k) {
+        const size_t p = static_cast<size_t>(b.pixels[k]);
+        distance[p] = bandDistance[k];
+        if (colours != nullptr && bandDistance[k] != kUnreached) {
+            std::memcpy(colours->data.data() + p * 3, &bandColours[k * 3], 3);
         }
     }
 }

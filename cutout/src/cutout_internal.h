@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "cutout.h"
@@ -40,6 +41,37 @@ struct Rect {
     int32_t h = 0;
 };
 
+// Read-only view of one or three channels inside a larger interleaved buffer (for instance the
+// label byte of the caller's 4-byte pixels), optionally passed through a value map. Lets the
+// steps read the caller's buffers in place instead of copying whole images.
+struct SourceView {
+    const uint8_t* data = nullptr;
+    int32_t width = 0;
+    int32_t height = 0;
+    size_t rowStride = 0;     // bytes
+    int32_t pixelStride = 1;  // bytes
+    int32_t channels = 1;
+    const uint8_t* map = nullptr;  // 256 entries, or null
+
+    const uint8_t* Pixel(int32_t x, int32_t y) const {
+        return data + static_cast<size_t>(y) * rowStride + static_cast<size_t>(x) * pixelStride;
+    }
+    uint8_t Value(int32_t x, int32_t y, int32_t channel = 0) const {
+        const uint8_t v = Pixel(x, y)[channel];
+        return map != nullptr ? map[v] : v;
+    }
+    static SourceView Of(const Plane& plane) {
+        SourceView v;
+        v.data = plane.data.data();
+        v.width = plane.width;
+        v.height = plane.height;
+        v.rowStride = static_cast<size_t>(plane.width) * plane.channels;
+        v.pixelStride = plane.channels;
+        v.channels = plane.channels;
+        return v;
+    }
+};
+
 // ---- float arithmetic that is the same on every build -------------------------------------
 // exp and log rounded to single precision from a double evaluation that uses only IEEE basic
 // operations, so the results do not depend on the C runtime's libm.
@@ -50,8 +82,10 @@ float LogF(float x);
 // Whether DoCutout can run with these parameters at all (see DoCutout for the rule).
 bool ParamsUsable(const CutoutParams& params);
 
-// Status: 0 done, 1 empty image, 2 no unknown pixel.
-int32_t SegmentCutout(const CutoutParams& params, const Plane& colour, const Plane& trimap, Plane& mask, Rect& rect);
+// Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, rectMask holds the new mask of the
+// work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
+int32_t SegmentCutout(const CutoutParams& params, const SourceView& colour, const SourceView& trimap,
+                      const SourceView& mask, Rect& rect, Plane& rectMask);
 
 struct WorkRegion {
     Plane colour;  // 3 bytes
@@ -59,6 +93,8 @@ struct WorkRegion {
     Plane mask;
 };
 // Returns false when there is no unknown pixel (rect.x/y then hold W/H).
+bool PrepareWorkRegion(const SourceView& colour, const SourceView& trimap, const SourceView& mask, WorkRegion& work,
+                       Rect& rect, int32_t cropMargin, bool reduce, int32_t maxWorkSize);
 bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
                        int32_t cropMargin, bool reduce, int32_t maxWorkSize);
 // Box averaging to the destination's preset width and height (channels taken from source).
@@ -104,6 +140,7 @@ constexpr uint8_t kFlagSink = 1;
 constexpr uint8_t kFlagActive = 2;
 constexpr uint8_t kFlagOrphan = 4;
 constexpr uint8_t kFlagMarked = 8;
+constexpr uint8_t kFlagInitialQueue = 16;  // queued by the fresh start and not yet taken
 constexpr float kNoEdge = -1.0f;
 constexpr float kDensityFloor = 1.1920929e-7f;
 
@@ -112,17 +149,8 @@ constexpr int kNeighbourDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int kReverse[8] = {4, 5, 6, 7, 0, 1, 2, 3};
 
-struct GraphNode {
-    int32_t nextOrphan;
-    int32_t nextActive;
-    int32_t timestamp;
-    int32_t distance;
-    float terminalResidual;  // > 0: from the source; < 0: to the sink
-    float residual[8];       // toward neighbour k; kNoEdge outside the grid
-    uint8_t flags;
-    uint8_t parent;  // 0-7 neighbour, or kParentTerminal / kParentOrphan / kParentFree
-};
-
+// The graph keeps its node records as parallel arrays: the tree walks of growth and adoption
+// touch only parent, flags, timestamp and distance (12 bytes per node), which then stay in cache.
 class GridGraph {
 public:
     GridGraph(int32_t height, int32_t width);
@@ -131,9 +159,17 @@ public:
     int32_t Height() const { return height_; }
     int64_t EdgeCount() const;
     int32_t Offset(int k) const { return offset_[k]; }
-    GraphNode& Node(int32_t i) { return nodes_[static_cast<size_t>(i)]; }
-    const GraphNode& Node(int32_t i) const { return nodes_[static_cast<size_t>(i)]; }
-    int32_t NodeCount() const { return static_cast<int32_t>(nodes_.size()); }
+    int32_t NodeCount() const { return count_; }
+
+    // Residual capacity of the edge from node i to its neighbour k; kNoEdge outside the grid.
+    float& Residual(int32_t i, int k) { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
+    float Residual(int32_t i, int k) const { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
+    // > 0: residual capacity from the source; < 0: to the sink.
+    float& TerminalResidual(int32_t i) { return terminal_[static_cast<size_t>(i)]; }
+    float TerminalResidual(int32_t i) const { return terminal_[static_cast<size_t>(i)]; }
+    uint8_t Parent(int32_t i) const { return state_[static_cast<size_t>(i)].parent; }
+    uint8_t Flags(int32_t i) const { return state_[static_cast<size_t>(i)].flags; }
+
     // Adds terminal capacities by the max-flow's terminal rule.
     void AddTerminalCapacity(int32_t i, float source, float sink);
     float Solve(bool reuseTrees);
@@ -150,13 +186,27 @@ private:
 
     int32_t width_;
     int32_t height_;
+    int32_t count_;
     int32_t offset_[8];
-    std::vector<GraphNode> nodes_;
-    int32_t activeHead_ = -1;
-    int32_t activeTail_ = -1;
-    int32_t frontOrphans_ = -1;
-    int32_t rearHead_ = -1;
-    int32_t rearTail_ = -1;
+    // What the tree walks read, together in 12 bytes.
+    struct NodeState {
+        int32_t timestamp;  // time at which the distance was last known to be correct
+        int32_t distance;   // edges to the terminal along the parent chain
+        uint8_t parent;     // 0-7 neighbour, kParentTerminal, kParentOrphan, kParentFree
+        uint8_t flags;      // kFlagSink, kFlagActive, kFlagOrphan, kFlagMarked
+    };
+    std::vector<NodeState> state_;
+    std::vector<float> residual_;  // 8 per node
+    std::vector<float> terminal_;
+    // Active queue, first in first out: the fresh start queues every terminal node in raster
+    // order (taken by a cursor, marked kFlagInitialQueue), every later node is appended after
+    // them. Orphans: the front list is a stack, the rear list first in first out.
+    int32_t initialCursor_ = 0;
+    std::vector<int32_t> appended_;
+    size_t appendedHead_ = 0;
+    std::vector<int32_t> frontOrphans_;
+    std::vector<int32_t> rearOrphans_;
+    size_t rearHead_ = 0;
     int32_t current_ = -1;
     int32_t time_ = 0;
     int32_t solves_ = 0;
@@ -174,6 +224,21 @@ void LabelFromCut(Plane& workMask, const Plane& workTrimap, GridGraph& graph, bo
 // ---- alpha border ---------------------------------------------------------------------------
 void MarkBorderBand(Plane& trimap, int32_t passes, const Rect& region);
 void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& estimate);
+// The alpha border's results kept per band pixel (band map != 0) of a window: alpha of the
+// unknown pixels (band 255) and their estimated colour. Known pixels take their trimap value as
+// alpha and their input colour as estimate. Window rules as for MatteBorderWindow.
+struct BandMatte {
+    Plane band;                        // 255 unknown, 128 known next to unknown, 0 elsewhere
+    std::unique_ptr<int32_t[]> index;  // band pixel index, valid only where band != 0
+    std::vector<uint8_t> alpha;        // per band pixel
+    std::vector<uint8_t> estimate;     // 3 per band pixel
+};
+void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte);
+// The same on the window of an image of imageWidth x imageHeight (the image view covers the whole
+// image; trimap, alpha and estimate cover the window). Exact when no trimap-128 pixel lies within
+// two pixels of the window's edge, except at the image's own edge.
+void MatteBorderWindow(const SourceView& image, const Rect& window, const Plane& trimap, Plane& alpha,
+                       Plane& estimate);
 void SmoothBand(const Plane& source, Plane& destination, const Plane& band);
 void BuildBandMap(const Plane& trimap, Plane& band);
 // Geodesic distances from the seeds (trimap == seedValue, band == 128) through trimap-128 pixels

@@ -13,18 +13,15 @@
 
 namespace cutout {
 
-GridGraph::GridGraph(int32_t height, int32_t width) : width_(width), height_(height) {
+GridGraph::GridGraph(int32_t height, int32_t width)
+    : width_(width), height_(height), count_(width * height) {
     for (int k = 0; k < 8; ++k) {
         offset_[k] = kNeighbourDy[k] * width + kNeighbourDx[k];
     }
-    GraphNode blank{};
-    blank.nextOrphan = -1;
-    blank.nextActive = -1;
-    blank.parent = kParentFree;
-    for (float& r : blank.residual) {
-        r = kNoEdge;
-    }
-    nodes_.assign(static_cast<size_t>(width) * static_cast<size_t>(height), blank);
+    const size_t n = static_cast<size_t>(count_);
+    residual_.assign(n * 8, kNoEdge);
+    terminal_.assign(n, 0.0f);
+    state_.assign(n, NodeState{0, 0, kParentFree, 0});
 }
 
 int64_t GridGraph::EdgeCount() const {
@@ -34,168 +31,166 @@ int64_t GridGraph::EdgeCount() const {
 }
 
 void GridGraph::AddTerminalCapacity(int32_t i, float source, float sink) {
-    GraphNode& n = Node(i);
-    const float r = n.terminalResidual;
+    float& r = TerminalResidual(i);
     if (r > 0) {
         source += r;
     } else {
         sink -= r;
     }
     flow_ += source < sink ? source : sink;
-    n.terminalResidual = source - sink;
+    r = source - sink;
 }
 
 void GridGraph::SetActive(int32_t i) {
-    GraphNode& n = Node(i);
-    if (n.flags & kFlagActive) {
+    uint8_t& flags = state_[static_cast<size_t>(i)].flags;
+    if (flags & kFlagActive) {
         return;
     }
-    n.flags |= kFlagActive;
-    n.nextActive = i;  // the last node links to itself
-    if (activeTail_ >= 0) {
-        Node(activeTail_).nextActive = i;
-    } else {
-        activeHead_ = i;
-    }
-    activeTail_ = i;
+    flags |= kFlagActive;
+    appended_.push_back(i);
 }
 
 int32_t GridGraph::NextActive() {
-    while (activeHead_ >= 0) {
-        const int32_t i = activeHead_;
-        GraphNode& n = Node(i);
-        if (n.nextActive == i) {
-            activeHead_ = activeTail_ = -1;
-        } else {
-            activeHead_ = n.nextActive;
+    for (;;) {
+        int32_t i = -1;
+        while (initialCursor_ < count_) {
+            const int32_t c = initialCursor_++;
+            if (state_[static_cast<size_t>(c)].flags & kFlagInitialQueue) {
+                i = c;
+                break;
+            }
         }
-        n.nextActive = -1;
-        n.flags &= static_cast<uint8_t>(~kFlagActive);
+        if (i < 0) {
+            if (appendedHead_ == appended_.size()) {
+                appended_.clear();
+                appendedHead_ = 0;
+                return -1;
+            }
+            i = appended_[appendedHead_++];
+        }
+        NodeState& n = state_[static_cast<size_t>(i)];
+        n.flags &= static_cast<uint8_t>(~(kFlagActive | kFlagInitialQueue));
         if (n.parent != kParentFree) {
             return i;
         }
     }
-    return -1;
 }
 
 void GridGraph::SetOrphanFront(int32_t i) {
-    GraphNode& n = Node(i);
+    NodeState& n = state_[static_cast<size_t>(i)];
     n.parent = kParentOrphan;
     n.flags |= kFlagOrphan;
-    n.nextOrphan = frontOrphans_ >= 0 ? frontOrphans_ : i;
-    frontOrphans_ = i;
+    frontOrphans_.push_back(i);
 }
 
 void GridGraph::SetOrphanRear(int32_t i) {
-    GraphNode& n = Node(i);
+    NodeState& n = state_[static_cast<size_t>(i)];
     n.parent = kParentOrphan;
     n.flags |= kFlagOrphan;
-    n.nextOrphan = i;
-    if (rearTail_ >= 0) {
-        Node(rearTail_).nextOrphan = i;
-    } else {
-        rearHead_ = i;
-    }
-    rearTail_ = i;
+    rearOrphans_.push_back(i);
 }
 
 void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     // k: direction from sourceSide to sinkSide.
-    float bottleneck = Node(sourceSide).residual[k];
+    float bottleneck = Residual(sourceSide, k);
     int32_t i = sourceSide;
     for (;;) {
-        const uint8_t p = Node(i).parent;
+        const uint8_t p = state_[static_cast<size_t>(i)].parent;
         if (p == kParentTerminal) {
             break;
         }
         const int32_t parent = i + offset_[p];
-        bottleneck = std::min(bottleneck, Node(parent).residual[kReverse[p]]);
+        bottleneck = std::min(bottleneck, Residual(parent, kReverse[p]));
         i = parent;
     }
-    bottleneck = std::min(bottleneck, Node(i).terminalResidual);
+    bottleneck = std::min(bottleneck, TerminalResidual(i));
     i = sinkSide;
     for (;;) {
-        const uint8_t p = Node(i).parent;
+        const uint8_t p = state_[static_cast<size_t>(i)].parent;
         if (p == kParentTerminal) {
             break;
         }
-        bottleneck = std::min(bottleneck, Node(i).residual[p]);
+        bottleneck = std::min(bottleneck, Residual(i, p));
         i += offset_[p];
     }
-    bottleneck = std::min(bottleneck, -Node(i).terminalResidual);
+    bottleneck = std::min(bottleneck, -TerminalResidual(i));
 
-    Node(sinkSide).residual[kReverse[k]] += bottleneck;
-    Node(sourceSide).residual[k] -= bottleneck;
+    Residual(sinkSide, kReverse[k]) += bottleneck;
+    Residual(sourceSide, k) -= bottleneck;
     i = sourceSide;
     for (;;) {
-        const uint8_t p = Node(i).parent;
+        const uint8_t p = state_[static_cast<size_t>(i)].parent;
         if (p == kParentTerminal) {
             break;
         }
         const int32_t parent = i + offset_[p];
-        Node(i).residual[p] += bottleneck;
-        float& down = Node(parent).residual[kReverse[p]];
+        Residual(i, p) += bottleneck;
+        float& down = Residual(parent, kReverse[p]);
         down -= bottleneck;
         if (down == 0.0f) {
             SetOrphanFront(i);
         }
         i = parent;
     }
-    Node(i).terminalResidual -= bottleneck;
-    if (Node(i).terminalResidual == 0.0f) {
+    TerminalResidual(i) -= bottleneck;
+    if (TerminalResidual(i) == 0.0f) {
         SetOrphanFront(i);
     }
     i = sinkSide;
     for (;;) {
-        const uint8_t p = Node(i).parent;
+        const uint8_t p = state_[static_cast<size_t>(i)].parent;
         if (p == kParentTerminal) {
             break;
         }
         const int32_t parent = i + offset_[p];
-        Node(parent).residual[kReverse[p]] += bottleneck;
-        float& up = Node(i).residual[p];
+        Residual(parent, kReverse[p]) += bottleneck;
+        float& up = Residual(i, p);
         up -= bottleneck;
         if (up == 0.0f) {
             SetOrphanFront(i);
         }
         i = parent;
     }
-    Node(i).terminalResidual += bottleneck;
-    if (Node(i).terminalResidual == 0.0f) {
+    TerminalResidual(i) += bottleneck;
+    if (TerminalResidual(i) == 0.0f) {
         SetOrphanFront(i);
     }
     flow_ += bottleneck;
 }
 
 void GridGraph::ProcessOrphan(int32_t o) {
-    const bool sink = (Node(o).flags & kFlagSink) != 0;
+    const size_t uo = static_cast<size_t>(o);
+    const uint8_t tree = state_[uo].flags & kFlagSink;
+    const float* own = &residual_[uo * 8];
     constexpr int32_t kInfiniteDistance = std::numeric_limits<int32_t>::max();
     int32_t bestDistance = kInfiniteDistance;
     int bestK = -1;
     for (int k = 0; k < 8; ++k) {
-        const GraphNode& on = Node(o);
-        if (on.residual[k] == kNoEdge) {
+        if (own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
-        const GraphNode& nn = Node(n);
-        const float capacity = sink ? on.residual[k] : nn.residual[kReverse[k]];
-        if (!(capacity > 0.0f) || ((nn.flags & kFlagSink) != 0) != sink || nn.parent == kParentFree) {
+        const size_t un = static_cast<size_t>(n);
+        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
+            continue;
+        }
+        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
+        if (!(capacity > 0.0f)) {
             continue;
         }
         int32_t j = n;
         int32_t d = 0;
         for (;;) {
-            GraphNode& jn = Node(j);
-            if (jn.timestamp == time_) {
-                d += jn.distance;
+            const size_t uj = static_cast<size_t>(j);
+            if (state_[uj].timestamp == time_) {
+                d += state_[uj].distance;
                 break;
             }
-            const uint8_t p = jn.parent;
+            const uint8_t p = state_[uj].parent;
             ++d;
             if (p == kParentTerminal) {
-                jn.timestamp = time_;
-                jn.distance = 1;
+                state_[uj].timestamp = time_;
+                state_[uj].distance = 1;
                 break;
             }
             if (p == kParentOrphan) {
@@ -209,35 +204,34 @@ void GridGraph::ProcessOrphan(int32_t o) {
                 bestK = k;
                 bestDistance = d;
             }
-            for (j = n; Node(j).timestamp != time_; j += offset_[Node(j).parent]) {
-                Node(j).timestamp = time_;
-                Node(j).distance = d--;
+            for (j = n; state_[static_cast<size_t>(j)].timestamp != time_; j += offset_[state_[static_cast<size_t>(j)].parent]) {
+                state_[static_cast<size_t>(j)].timestamp = time_;
+                state_[static_cast<size_t>(j)].distance = d--;
             }
         }
     }
-    GraphNode& on = Node(o);
-    on.flags &= static_cast<uint8_t>(~kFlagOrphan);
+    state_[uo].flags &= static_cast<uint8_t>(~kFlagOrphan);
     if (bestK >= 0) {
-        on.parent = static_cast<uint8_t>(bestK);
-        on.timestamp = time_;
-        on.distance = bestDistance + 1;
+        state_[uo].parent = static_cast<uint8_t>(bestK);
+        state_[uo].timestamp = time_;
+        state_[uo].distance = bestDistance + 1;
         return;
     }
-    on.parent = kParentFree;
+    state_[uo].parent = kParentFree;
     for (int k = 0; k < 8; ++k) {
-        if (Node(o).residual[k] == kNoEdge) {
+        if (own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
-        const GraphNode& nn = Node(n);
-        if (((nn.flags & kFlagSink) != 0) != sink || nn.parent == kParentFree) {
+        const size_t un = static_cast<size_t>(n);
+        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
             continue;
         }
-        const float capacity = sink ? Node(o).residual[k] : nn.residual[kReverse[k]];
+        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
         if (capacity > 0.0f) {
             SetActive(n);
         }
-        if (nn.parent == kReverse[k]) {
+        if (state_[un].parent == kReverse[k]) {
             SetOrphanRear(n);
         }
     }
@@ -245,26 +239,26 @@ void GridGraph::ProcessOrphan(int32_t o) {
 
 float GridGraph::Solve(bool reuseTrees) {
     if (!reuseTrees) {
-        activeHead_ = activeTail_ = -1;
-        frontOrphans_ = rearHead_ = rearTail_ = -1;
-        const int32_t count = NodeCount();
-        for (int32_t i = 0; i < count; ++i) {
-            GraphNode& n = Node(i);
-            n.flags &= kFlagSink;
-            n.nextActive = -1;
-            n.nextOrphan = -1;
+        initialCursor_ = 0;
+        appended_.clear();
+        appendedHead_ = 0;
+        frontOrphans_.clear();
+        rearOrphans_.clear();
+        rearHead_ = 0;
+        for (int32_t i = 0; i < count_; ++i) {
+            NodeState& n = state_[static_cast<size_t>(i)];
             n.timestamp = time_;
-            if (n.terminalResidual > 0.0f) {
-                n.flags = 0;
+            const float r = terminal_[static_cast<size_t>(i)];
+            if (r > 0.0f) {
+                n.flags = kFlagActive | kFlagInitialQueue;
                 n.parent = kParentTerminal;
                 n.distance = 1;
-                SetActive(i);
-            } else if (n.terminalResidual < 0.0f) {
-                n.flags = kFlagSink;
+            } else if (r < 0.0f) {
+                n.flags = kFlagSink | kFlagActive | kFlagInitialQueue;
                 n.parent = kParentTerminal;
                 n.distance = 1;
-                SetActive(i);
             } else {
+                n.flags &= kFlagSink;
                 n.parent = kParentFree;
             }
         }
@@ -279,9 +273,9 @@ float GridGraph::Solve(bool reuseTrees) {
     for (;;) {
         int32_t i = -1;
         if (current_ >= 0) {
-            GraphNode& c = Node(current_);
-            c.flags &= static_cast<uint8_t>(~kFlagActive);
-            if (c.parent != kParentFree) {
+            const size_t c = static_cast<size_t>(current_);
+            state_[c].flags &= static_cast<uint8_t>(~kFlagActive);
+            if (state_[c].parent != kParentFree) {
                 i = current_;
             }
         }
@@ -292,33 +286,42 @@ float GridGraph::Solve(bool reuseTrees) {
             }
         }
         // Growth.
-        const bool sink = (Node(i).flags & kFlagSink) != 0;
+        const size_t ui = static_cast<size_t>(i);
+        const uint8_t tree = state_[ui].flags & kFlagSink;
+        const float* own = &residual_[ui * 8];
         int found = -1;
         int32_t other = -1;
         for (int k = 0; k < 8; ++k) {
-            const GraphNode& in = Node(i);
-            if (in.residual[k] == kNoEdge) {
+            if (own[k] == kNoEdge) {
                 continue;
             }
             const int32_t j = i + offset_[k];
-            if (sink ? !(Node(j).residual[kReverse[k]] > 0.0f) : !(in.residual[k] > 0.0f)) {
+            const size_t uj = static_cast<size_t>(j);
+            NodeState& sj = state_[uj];
+            const NodeState& si = state_[ui];
+            // A neighbour of the same tree that would not be re-parented is skipped whatever the
+            // capacity, so its residual is not read (the outcome is the same either way).
+            if (sj.parent != kParentFree && (sj.flags & kFlagSink) == tree &&
+                !(sj.timestamp <= si.timestamp && sj.distance > si.distance)) {
                 continue;
             }
-            GraphNode& jn = Node(j);
-            if (jn.parent == kParentFree) {
-                jn.flags = static_cast<uint8_t>((jn.flags & ~kFlagSink) | (sink ? kFlagSink : 0));
-                jn.parent = static_cast<uint8_t>(kReverse[k]);
-                jn.timestamp = in.timestamp;
-                jn.distance = in.distance + 1;
+            if (tree ? !(residual_[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f) : !(own[k] > 0.0f)) {
+                continue;
+            }
+            if (state_[uj].parent == kParentFree) {
+                state_[uj].flags = static_cast<uint8_t>((state_[uj].flags & ~kFlagSink) | tree);
+                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
+                state_[uj].timestamp = state_[ui].timestamp;
+                state_[uj].distance = state_[ui].distance + 1;
                 SetActive(j);
-            } else if (((jn.flags & kFlagSink) != 0) != sink) {
+            } else if ((state_[uj].flags & kFlagSink) != tree) {
                 found = k;
                 other = j;
                 break;
-            } else if (jn.timestamp <= in.timestamp && jn.distance > in.distance) {
-                jn.parent = static_cast<uint8_t>(kReverse[k]);
-                jn.timestamp = in.timestamp;
-                jn.distance = in.distance + 1;
+            } else if (state_[uj].timestamp <= state_[ui].timestamp && state_[uj].distance > state_[ui].distance) {
+                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
+                state_[uj].timestamp = state_[ui].timestamp;
+                state_[uj].distance = state_[ui].distance + 1;
             }
         }
         ++time_;
@@ -328,32 +331,24 @@ float GridGraph::Solve(bool reuseTrees) {
         }
         // The current node carries its active flag while it is current, so adoption cannot queue
         // it a second time.
-        Node(i).flags |= kFlagActive;
+        state_[ui].flags |= kFlagActive;
         current_ = i;
-        if (sink) {
+        if (tree) {
             Augment(other, i, kReverse[found]);
         } else {
             Augment(i, other, found);
         }
         // Adoption: each front orphan alone, then everything it pushes to the rear, first in
         // first out.
-        while (frontOrphans_ >= 0) {
-            const int32_t first = frontOrphans_;
-            const int32_t next = Node(first).nextOrphan;
-            frontOrphans_ = next == first ? -1 : next;
-            Node(first).nextOrphan = first;
-            rearHead_ = rearTail_ = first;
-            while (rearHead_ >= 0) {
-                const int32_t o = rearHead_;
-                const int32_t after = Node(o).nextOrphan;
-                if (after == o) {
-                    rearHead_ = rearTail_ = -1;
-                } else {
-                    rearHead_ = after;
-                }
-                Node(o).nextOrphan = -1;
-                ProcessOrphan(o);
+        while (!frontOrphans_.empty()) {
+            const int32_t first = frontOrphans_.back();
+            frontOrphans_.pop_back();
+            rearOrphans_.push_back(first);
+            while (rearHead_ < rearOrphans_.size()) {
+                ProcessOrphan(rearOrphans_[rearHead_++]);
             }
+            rearOrphans_.clear();
+            rearHead_ = 0;
         }
     }
     ++solves_;
@@ -401,6 +396,10 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
     const int32_t w = workColour.width;
     const int32_t h = workColour.height;
     const float beta = NeighbourBeta(workColour);
+    // The weight depends only on v (1..16384) and most regions have few distinct values: each
+    // is computed once, with the same single-precision operations.
+    std::vector<float> weightOf(16385, 0.0f);
+    std::vector<uint8_t> known(16385, 0);
     auto link = [&](int32_t x0, int32_t y0, int k) {
         const int32_t x1 = x0 + kNeighbourDx[k];
         const int32_t y1 = y0 + kNeighbourDy[k];
@@ -411,10 +410,14 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
             const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
             sum += d * d;
         }
-        const float v = static_cast<float>(std::clamp(sum, 1, 16384));
-        const float weight = smoothness * ExpF(-beta * v);
-        graph.Node(y0 * w + x0).residual[k] = weight;
-        graph.Node(y1 * w + x1).residual[kReverse[k]] = weight;
+        const int32_t v = std::clamp(sum, 1, 16384);
+        if (!known[static_cast<size_t>(v)]) {
+            known[static_cast<size_t>(v)] = 1;
+            weightOf[static_cast<size_t>(v)] = smoothness * ExpF(-beta * static_cast<float>(v));
+        }
+        const float weight = weightOf[static_cast<size_t>(v)];
+        graph.Residual(y0 * w + x0, k) = weight;
+        graph.Residual(y1 * w + x1, kReverse[k]) = weight;
     };
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
@@ -435,7 +438,8 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
     float hardWeight = 0.0f;
     for (int32_t i = 0; i < graph.NodeCount(); ++i) {
         float sum = 0.0f;
-        for (float r : graph.Node(i).residual) {
+        for (int k = 0; k < 8; ++k) {
+            const float r = graph.Residual(i, k);
             if (r > 0.0f) {
                 sum += r;
             }
@@ -459,7 +463,7 @@ void SetTerminalWeights(const Plane& workColour, const Plane& workTrimap, GridGr
             const uint8_t* colour = workColour.data.data() + p * 3;
             const float pf = std::max(MixtureDensity(foreground, colour), kDensityFloor);
             const float pb = std::max(MixtureDensity(background, colour), kDensityFloor);
-            graph.Node(i).terminalResidual = (pf - pb) / (pf + pb);
+            graph.TerminalResidual(i) = (pf - pb) / (pf + pb);
         }
     }
 }
@@ -478,9 +482,9 @@ void LabelFromCut(Plane& workMask, const Plane& workTrimap, GridGraph& graph, bo
             m = t;
             continue;
         }
-        const GraphNode& n = graph.Node(static_cast<int32_t>(p));
-        const bool free = n.parent == kParentFree;
-        const bool sinkSide = !free && (n.flags & kFlagSink) != 0;
+        const int32_t i = static_cast<int32_t>(p);
+        const bool free = graph.Parent(i) == kParentFree;
+        const bool sinkSide = !free && (graph.Flags(i) & kFlagSink) != 0;
         switch (mode) {
             case 0:
                 m = sinkSide ? 0 : 255;

@@ -17,27 +17,38 @@ namespace {
 // images are not images this interface can carry.
 constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / 4;
 
-void CopyRect(const Plane& source, Plane& destination, const Rect& rect) {
-    destination.Allocate(rect.w, rect.h, source.channels);
-    const size_t rowBytes = static_cast<size_t>(rect.w) * source.channels;
-    for (int32_t row = 0; row < rect.h; ++row) {
-        std::memcpy(destination.At(0, row), source.At(rect.x, rect.y + row), rowBytes);
+void CopyView(const SourceView& source, const Rect& area, Plane& destination) {
+    destination.Allocate(area.w, area.h, source.channels);
+    for (int32_t row = 0; row < area.h; ++row) {
+        uint8_t* out = destination.At(0, row);
+        if (source.pixelStride == source.channels && source.map == nullptr) {
+            std::memcpy(out, source.Pixel(area.x, area.y + row), static_cast<size_t>(area.w) * source.channels);
+            continue;
+        }
+        for (int32_t x = 0; x < area.w; ++x) {
+            for (int32_t c = 0; c < source.channels; ++c) {
+                *out++ = source.Value(area.x + x, area.y + row, c);
+            }
+        }
     }
 }
 
-void Shrink(const Plane& source, Plane& destination) {
-    const int32_t sw = source.width;
-    const int32_t sh = source.height;
+// Box averaging of the area of the source to the destination's preset width and height.
+template <int kChannels, bool kMapped>
+void ShrinkBlocks(const SourceView& source, const Rect& area, Plane& destination) {
+    const int32_t sw = area.w;
+    const int32_t sh = area.h;
     const int32_t dw = destination.width;
     const int32_t dh = destination.height;
-    const int32_t channels = source.channels;
-    destination.Allocate(dw, dh, channels);
     const float fx = static_cast<float>(sw) / static_cast<float>(dw);
     const float fy = static_cast<float>(sh) / static_cast<float>(dh);
     const int32_t bw = static_cast<int32_t>(std::ceil(fx));
     const int32_t bh = static_cast<int32_t>(std::ceil(fy));
+    const int32_t stride = source.pixelStride;
+    const uint8_t* map = source.map;
     for (int32_t j = 0; j < dh; ++j) {
         const int32_t y0 = static_cast<int32_t>(std::floor(fy * static_cast<float>(j)));
+        const int32_t y1 = std::min(y0 + bh, sh);
         for (int32_t i = 0; i < dw; ++i) {
             const int32_t x0 = static_cast<int32_t>(std::floor(fx * static_cast<float>(i)));
             const bool last = i == dw - 1;
@@ -45,50 +56,83 @@ void Shrink(const Plane& source, Plane& destination) {
             // Inner blocks always fit in exact arithmetic; the clip only guards the rounding of
             // fx * i, and never changes a block that fits.
             const int32_t x1 = last ? sw : std::min(x0 + bw, sw);
-            const int32_t y1 = std::min(y0 + bh, sh);
             const int32_t divisor = last || x0 + bw > sw || y0 + bh > sh ? (x1 - x0) * (y1 - y0) : bw * bh;
-            for (int32_t c = 0; c < channels; ++c) {
-                int32_t sum = 0;
-                for (int32_t y = y0; y < y1; ++y) {
-                    const uint8_t* row = source.At(0, y);
-                    for (int32_t x = x0; x < x1; ++x) {
-                        sum += row[x * channels + c];
+            int32_t sum[kChannels] = {};
+            for (int32_t y = y0; y < y1; ++y) {
+                const uint8_t* p = source.Pixel(area.x + x0, area.y + y);
+                for (int32_t x = x0; x < x1; ++x, p += stride) {
+                    for (int c = 0; c < kChannels; ++c) {
+                        sum[c] += kMapped ? map[p[c]] : p[c];
                     }
                 }
-                destination.At(i, j)[c] = static_cast<uint8_t>(divisor > 0 ? sum / divisor : 0);
+            }
+            uint8_t* out = destination.At(i, j);
+            for (int c = 0; c < kChannels; ++c) {
+                out[c] = static_cast<uint8_t>(divisor > 0 ? sum[c] / divisor : 0);
             }
         }
+    }
+}
+
+void ShrinkView(const SourceView& source, const Rect& area, Plane& destination) {
+    destination.Allocate(destination.width, destination.height, source.channels);
+    if (source.channels == 3) {
+        if (source.map != nullptr) {
+            ShrinkBlocks<3, true>(source, area, destination);
+        } else {
+            ShrinkBlocks<3, false>(source, area, destination);
+        }
+    } else if (source.map != nullptr) {
+        ShrinkBlocks<1, true>(source, area, destination);
+    } else {
+        ShrinkBlocks<1, false>(source, area, destination);
     }
 }
 
 }  // namespace
 
 void ShrinkImage(const Plane& source, Plane& destination) {
-    Shrink(source, destination);
+    ShrinkView(SourceView::Of(source), Rect{0, 0, source.width, source.height}, destination);
 }
 
 void ShrinkMask(const Plane& source, Plane& destination) {
-    Shrink(source, destination);
+    ShrinkView(SourceView::Of(source), Rect{0, 0, source.width, source.height}, destination);
 }
 
-bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
-                       int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
+bool PrepareWorkRegion(const SourceView& colour, const SourceView& trimap, const SourceView& mask, WorkRegion& work,
+                       Rect& rect, int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
     const int32_t width = trimap.width;
     const int32_t height = trimap.height;
     int32_t minX = width;
     int32_t minY = height;
     int32_t maxX = 0;
     int32_t maxY = 0;
+    const auto unknownAt = [&trimap](const uint8_t* p) {
+        const uint8_t t = trimap.map != nullptr ? trimap.map[*p] : *p;
+        return t != 0 && t != 255;
+    };
     for (int32_t y = 0; y < height; ++y) {
-        const uint8_t* row = trimap.At(0, y);
+        const uint8_t* row = trimap.Pixel(0, y);
+        // Branch-free test of the whole row first: most rows hold no unknown pixel.
+        bool any = false;
         for (int32_t x = 0; x < width; ++x) {
-            if (row[x] != 0 && row[x] != 255) {
-                minX = std::min(minX, x);
-                minY = std::min(minY, y);
-                maxX = std::max(maxX, x);
-                maxY = std::max(maxY, y);
-            }
+            any |= unknownAt(row + static_cast<size_t>(x) * trimap.pixelStride);
         }
+        if (!any) {
+            continue;
+        }
+        int32_t first = 0;
+        while (!unknownAt(row + static_cast<size_t>(first) * trimap.pixelStride)) {
+            ++first;
+        }
+        int32_t last = width - 1;
+        while (!unknownAt(row + static_cast<size_t>(last) * trimap.pixelStride)) {
+            --last;
+        }
+        minX = std::min(minX, first);
+        maxX = std::max(maxX, last);
+        minY = std::min(minY, y);
+        maxY = y;
     }
     rect.x = minX;
     rect.y = minY;
@@ -105,12 +149,6 @@ bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& ma
     rect.w = static_cast<int32_t>(right - left + 1);
     rect.h = static_cast<int32_t>(bottom - top + 1);
 
-    Plane cropColour;
-    Plane cropTrimap;
-    Plane cropMask;
-    CopyRect(colour, cropColour, rect);
-    CopyRect(trimap, cropTrimap, rect);
-    CopyRect(mask, cropMask, rect);
     const int32_t longest = std::max(rect.w, rect.h);
     if (reduce && longest >= maxWorkSize) {
         const float s = static_cast<float>(maxWorkSize) / static_cast<float>(longest);
@@ -126,60 +164,75 @@ bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& ma
         // A long thin region can come out zero pixels across; it keeps one.
         dw = std::max(dw, 1);
         dh = std::max(dh, 1);
-        work.colour.width = dw;
-        work.colour.height = dh;
-        ShrinkImage(cropColour, work.colour);
-        work.trimap.width = dw;
-        work.trimap.height = dh;
-        ShrinkMask(cropTrimap, work.trimap);
+        for (Plane* plane : {&work.colour, &work.trimap, &work.mask}) {
+            plane->width = dw;
+            plane->height = dh;
+        }
+        ShrinkView(colour, rect, work.colour);
+        ShrinkView(trimap, rect, work.trimap);
         for (uint8_t& t : work.trimap.data) {
             t = t > 128 ? 255 : (t < 128 ? 0 : 128);
         }
-        work.mask.width = dw;
-        work.mask.height = dh;
-        ShrinkMask(cropMask, work.mask);
+        ShrinkView(mask, rect, work.mask);
     } else {
-        work.colour = std::move(cropColour);
-        work.trimap = std::move(cropTrimap);
-        work.mask = std::move(cropMask);
+        CopyView(colour, rect, work.colour);
+        CopyView(trimap, rect, work.trimap);
+        CopyView(mask, rect, work.mask);
     }
     return true;
+}
+
+bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
+                       int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
+    return PrepareWorkRegion(SourceView::Of(colour), SourceView::Of(trimap), SourceView::Of(mask), work, rect,
+                             cropMargin, reduce, maxWorkSize);
 }
 
 void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce) {
     const int32_t dw = workMask.width;
     const int32_t dh = workMask.height;
     if (reduce && (dw != rect.w || dh != rect.h)) {
-        const float qx = static_cast<float>(dw) / static_cast<float>(rect.w);
-        const float qy = static_cast<float>(dh) / static_cast<float>(rect.h);
-        for (int32_t i = 0; i < rect.h; ++i) {
-            const float sy = qy * static_cast<float>(i);
-            int32_t y0 = static_cast<int32_t>(std::floor(sy));
-            float fy = sy - static_cast<float>(y0);
-            if (y0 + 1 == dh) {
-                y0 -= 1;
-                fy = 1.0f;
-            }
-            // With a work size of 1 the lower sample index is -1 and carries weight 0; read
-            // sample 0 there instead, which gives the same value.
-            const int32_t ya = std::max(y0, 0);
-            const int32_t yb = y0 + 1;
-            for (int32_t j = 0; j < rect.w; ++j) {
-                const float sx = qx * static_cast<float>(j);
-                int32_t x0 = static_cast<int32_t>(std::floor(sx));
-                float fx = sx - static_cast<float>(x0);
-                if (x0 + 1 == dw) {
-                    x0 -= 1;
-                    fx = 1.0f;
+        // Sample positions depend on the column or the row only: computed once per column and
+        // per row, with the same single-precision operations.
+        struct Tap {
+            int32_t a;  // lower sample (clamped; see below)
+            int32_t b;  // upper sample
+            float f;
+        };
+        auto taps = [](int32_t count, int32_t samples) {
+            std::vector<Tap> t(static_cast<size_t>(count));
+            const float q = static_cast<float>(samples) / static_cast<float>(count);
+            for (int32_t i = 0; i < count; ++i) {
+                const float s = q * static_cast<float>(i);
+                int32_t i0 = static_cast<int32_t>(std::floor(s));
+                float f = s - static_cast<float>(i0);
+                if (i0 + 1 == samples) {
+                    i0 -= 1;
+                    f = 1.0f;
                 }
-                const int32_t xa = std::max(x0, 0);
-                const int32_t xb = x0 + 1;
-                const float s00 = workMask.At(xa, ya)[0];
-                const float s10 = workMask.At(xb, ya)[0];
-                const float s01 = workMask.At(xa, yb)[0];
-                const float s11 = workMask.At(xb, yb)[0];
+                // With a work size of 1 the lower sample index is -1 and carries weight 0; read
+                // sample 0 there instead, which gives the same value.
+                t[static_cast<size_t>(i)] = {std::max(i0, 0), i0 + 1, f};
+            }
+            return t;
+        };
+        const std::vector<Tap> columns = taps(rect.w, dw);
+        const std::vector<Tap> rows = taps(rect.h, dh);
+        for (int32_t i = 0; i < rect.h; ++i) {
+            const Tap& ty = rows[static_cast<size_t>(i)];
+            const float fy = ty.f;
+            const uint8_t* rowA = workMask.At(0, ty.a);
+            const uint8_t* rowB = workMask.At(0, ty.b);
+            uint8_t* out = mask.At(rect.x, rect.y + i);
+            for (int32_t j = 0; j < rect.w; ++j) {
+                const Tap& tx = columns[static_cast<size_t>(j)];
+                const float fx = tx.f;
+                const float s00 = rowA[tx.a];
+                const float s10 = rowA[tx.b];
+                const float s01 = rowB[tx.a];
+                const float s11 = rowB[tx.b];
                 const float v = (fx * s10 + (1.0f - fx) * s00) * (1.0f - fy) + fy * (fx * s11 + (1.0f - fx) * s01);
-                mask.At(rect.x + j, rect.y + i)[0] = v >= 128.0f ? 255 : 0;
+                out[j] = v >= 128.0f ? 255 : 0;
             }
         }
         return;
@@ -271,8 +324,9 @@ void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregr
     }
 }
 
-int32_t SegmentCutout(const CutoutParams& params, const Plane& colour, const Plane& trimap, Plane& mask, Rect& rect) {
-    if (trimap.PixelCount() == 0) {
+int32_t SegmentCutout(const CutoutParams& params, const SourceView& colour, const SourceView& trimap,
+                      const SourceView& mask, Rect& rect, Plane& rectMask) {
+    if (trimap.width <= 0 || trimap.height <= 0) {
         return 1;
     }
     WorkRegion work;
@@ -298,11 +352,16 @@ int32_t SegmentCutout(const CutoutParams& params, const Plane& colour, const Pla
     if (params.removeSmallRegions) {
         RemoveSmallRegions(work.mask, work.trimap, params.foregroundIslandDivisor, params.backgroundHoleDivisor);
     }
-    PasteMask(work.mask, mask, rect, params.reduce != 0);
-    for (size_t p = 0; p < trimap.PixelCount(); ++p) {
-        const uint8_t t = trimap.data[p];
-        if (t == 0 || t == 255) {
-            mask.data[p] = t;
+    rectMask.Allocate(rect.w, rect.h, 1);
+    PasteMask(work.mask, rectMask, Rect{0, 0, rect.w, rect.h}, params.reduce != 0);
+    // Hard labels override the cut. Outside the rectangle every pixel is hard.
+    for (int32_t y = 0; y < rect.h; ++y) {
+        uint8_t* out = rectMask.At(0, y);
+        for (int32_t x = 0; x < rect.w; ++x) {
+            const uint8_t t = trimap.Value(rect.x + x, rect.y + y);
+            if (t == 0 || t == 255) {
+                out[x] = t;
+            }
         }
     }
     return 0;
@@ -326,6 +385,21 @@ bool ParamsUsable(const CutoutParams& params) {
 
 namespace {
 
+// Trimap value of a label byte: user or computed background 0, user or computed foreground
+// 255, anything else unknown.
+struct TrimapOfLabel {
+    uint8_t map[256];
+    TrimapOfLabel() {
+        for (int i = 0; i < 256; ++i) {
+            map[i] = (i == 0 || i == 64) ? 0 : ((i == 192 || i == 255) ? 255 : 128);
+        }
+    }
+};
+const TrimapOfLabel kTrimapOfLabel;
+
+// The whole call. Nothing is copied at full size: the steps read the caller's buffers in place,
+// the segmentation works on the work rectangle and the alpha border on a window around its
+// region. Both buffers are written only at the very end, after every allocation.
 void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutParams* params) {
     if (labelImage == nullptr || resultImage == nullptr || params == nullptr) {
         return;
@@ -340,28 +414,40 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     }
     uint8_t* labels = labelImage->data;
     uint8_t* result = resultImage->data;
-    const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    auto at = [rowBytes](uint8_t* buffer, int32_t x, int32_t y) {
+        return buffer + static_cast<size_t>(y) * rowBytes + static_cast<size_t>(x) * 4;
+    };
 
-    Plane colour(width, height, 3);
-    Plane trimap(width, height, 1);
-    Plane mask(width, height, 1);
-    for (size_t p = 0; p < pixels; ++p) {
-        const uint8_t* in = labels + p * 4;
-        std::memcpy(colour.data.data() + p * 3, in, 3);
-        const uint8_t label = in[3];
-        trimap.data[p] = (label == 0 || label == 64) ? 0 : ((label == 192 || label == 255) ? 255 : 128);
-        mask.data[p] = result[p * 4 + 3];
-    }
-
+    SourceView colour{labels, width, height, rowBytes, 4, 3, nullptr};
+    SourceView trimap{labels + 3, width, height, rowBytes, 4, 1, kTrimapOfLabel.map};
+    SourceView previousMask{result + 3, width, height, rowBytes, 4, 1, nullptr};
     Rect rect{width, height, 0, 0};
-    SegmentCutout(*params, colour, trimap, mask, rect);
+    Plane rectMask;
+    const bool segmented = SegmentCutout(*params, colour, trimap, previousMask, rect, rectMask) == 0;
+    // The mask after the segmentation: without an unknown pixel the previous alpha everywhere;
+    // otherwise the new mask in the rectangle and the hard value outside it.
+    auto maskAt = [&](int32_t x, int32_t y) -> uint8_t {
+        if (!segmented) {
+            return at(result, x, y)[3];
+        }
+        if (x >= rect.x && x < rect.x + rect.w && y >= rect.y && y < rect.y + rect.h) {
+            return rectMask.At(x - rect.x, y - rect.y)[0];
+        }
+        return trimap.Value(x, y);
+    };
 
     const int64_t m = params->alphaBorderRadius;
     if (m == 0) {
-        for (size_t p = 0; p < pixels; ++p) {
-            if (labels[p * 4 + 3] == 128) {
-                labels[p * 4 + 3] = mask.data[p] >= 129 ? 192 : 64;
-                result[p * 4 + 3] = mask.data[p];
+        // Only pixels of the rectangle can carry the label 128.
+        for (int32_t y = rect.y; y < rect.y + rect.h; ++y) {
+            for (int32_t x = rect.x; x < rect.x + rect.w; ++x) {
+                uint8_t* in = at(labels, x, y);
+                if (in[3] == 128) {
+                    const uint8_t mask = maskAt(x, y);
+                    in[3] = mask >= 129 ? 192 : 64;
+                    at(result, x, y)[3] = mask;
+                }
             }
         }
         return;
@@ -372,46 +458,68 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     const int64_t top = std::max<int64_t>(rect.y - m, 0);
     const int64_t right = std::min<int64_t>(left + rect.w + 2 * m, width - 1);
     const int64_t bottom = std::min<int64_t>(top + rect.h + 2 * m, height - 1);
-    Rect region;
-    region.x = static_cast<int32_t>(left);
-    region.y = static_cast<int32_t>(top);
-    region.w = static_cast<int32_t>(std::max<int64_t>(right - left, 0));
-    region.h = static_cast<int32_t>(std::max<int64_t>(bottom - top, 0));
+    if (right <= left || bottom <= top) {
+        return;  // the border steps would change nothing
+    }
+    const Rect region{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right - left),
+                      static_cast<int32_t>(bottom - top)};
+    // Every trimap-128 pixel lies in the region or in the last column or row of the rectangle,
+    // so the alpha border's results in the region depend only on a window two pixels wider.
+    Rect window;
+    window.x = std::max(region.x - 2, 0);
+    window.y = std::max(region.y - 2, 0);
+    window.w = std::min(region.x + region.w + 2, width) - window.x;
+    window.h = std::min(region.y + region.h + 2, height) - window.y;
+    const Rect inner{region.x - window.x, region.y - window.y, region.w, region.h};
 
-    for (int32_t y = region.y; y < region.y + region.h; ++y) {
-        for (int32_t x = region.x; x < region.x + region.w; ++x) {
-            const size_t p = static_cast<size_t>(y) * width + x;
-            const uint8_t label = labels[p * 4 + 3];
-            trimap.data[p] = (label == 255 || label == 0) ? label : (mask.data[p] >= 128 ? 192 : 64);
+    Plane windowTrimap(window.w, window.h, 1);
+    for (int32_t y = 0; y < window.h; ++y) {
+        uint8_t* out = windowTrimap.At(0, y);
+        for (int32_t x = 0; x < window.w; ++x) {
+            const int32_t gx = window.x + x;
+            const int32_t gy = window.y + y;
+            const uint8_t label = at(labels, gx, gy)[3];
+            const bool inRegion = x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h;
+            if (!inRegion) {
+                out[x] = kTrimapOfLabel.map[label];
+            } else if (label == 255 || label == 0) {
+                out[x] = label;
+            } else {
+                out[x] = maskAt(gx, gy) >= 128 ? 192 : 64;
+            }
         }
     }
-    MarkBorderBand(trimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())), region);
-    for (int32_t y = region.y; y < region.y + region.h; ++y) {
-        for (int32_t x = region.x; x < region.x + region.w; ++x) {
-            uint8_t& t = trimap.data[static_cast<size_t>(y) * width + x];
-            t = t > 128 ? 255 : (t < 128 ? 0 : 128);
+    MarkBorderBand(windowTrimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())), inner);
+    for (int32_t y = inner.y; y < inner.y + inner.h; ++y) {
+        uint8_t* row = windowTrimap.At(0, y);
+        for (int32_t x = inner.x; x < inner.x + inner.w; ++x) {
+            row[x] = row[x] > 128 ? 255 : (row[x] < 128 ? 0 : 128);
         }
     }
-    Plane estimate(width, height, 3);
-    MatteBorder(colour, mask, trimap, estimate);
+    BandMatte matte;
+    ComputeBandMatte(colour, window, windowTrimap, matte);
 
-    for (int32_t y = region.y; y < region.y + region.h; ++y) {
-        for (int32_t x = region.x; x < region.x + region.w; ++x) {
-            const size_t p = static_cast<size_t>(y) * width + x;
-            uint8_t* in = labels + p * 4;
-            uint8_t* out = result + p * 4;
-            const uint8_t alpha = mask.data[p];
+    for (int32_t y = inner.y; y < inner.y + inner.h; ++y) {
+        const uint8_t* trimapRow = windowTrimap.At(0, y);
+        const uint8_t* bandRow = matte.band.At(0, y);
+        for (int32_t x = inner.x; x < inner.x + inner.w; ++x) {
+            uint8_t* in = at(labels, window.x + x, window.y + y);
+            uint8_t* out = at(result, window.x + x, window.y + y);
+            const size_t k = bandRow[x] == 255 ? static_cast<size_t>(matte.index[static_cast<size_t>(y) * window.w + x]) : 0;
+            // The border's alpha: soft for unknown pixels, the trimap value (0 or 255) elsewhere.
+            const uint8_t a = bandRow[x] == 255 ? matte.alpha[k] : trimapRow[x];
             if (in[3] == 128) {
-                in[3] = alpha >= 129 ? 192 : 64;
-                out[3] = alpha;
+                in[3] = a >= 129 ? 192 : 64;
+                out[3] = a;
             }
             if (in[3] == 0 || in[3] == 255) {
                 std::memcpy(out, in, 3);
-            } else if (alpha == 0 || alpha == 255) {
+            } else if (a == 0 || a == 255) {
                 std::memcpy(out, in, 3);
-                out[3] = alpha;
+                out[3] = a;
             } else {
-                const uint8_t* e = estimate.data.data() + p * 3;
+                // Partial alpha only on unknown pixels, whose estimate is kept per band pixel.
+                const uint8_t* e = &matte.estimate[k * 3];
                 int32_t current = 0;
                 int32_t estimated = 0;
                 for (int c = 0; c < 3; ++c) {

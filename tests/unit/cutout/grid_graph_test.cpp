@@ -15,9 +15,9 @@ TEST(GridGraph, NewGraphHasNoEdgesAndFreeNodes) {
     GridGraph g(3, 4);
     EXPECT_EQ(g.EdgeCount(), (4 * 3 - 2) * 3 + 2 * 4 * 2);
     for (int32_t i = 0; i < g.NodeCount(); ++i) {
-        EXPECT_EQ(g.Node(i).parent, cutout::kParentFree);
-        for (float r : g.Node(i).residual) {
-            EXPECT_EQ(r, cutout::kNoEdge);
+        EXPECT_EQ(g.Parent(i), cutout::kParentFree);
+        for (int k = 0; k < 8; ++k) {
+            EXPECT_EQ(g.Residual(i, k), cutout::kNoEdge);
         }
     }
     EXPECT_EQ(g.Offset(0), -5);
@@ -34,9 +34,8 @@ TEST(SetNeighbourWeights, FlatRegion) {
     GridGraph g(10, 10);
     const float k = cutout::SetNeighbourWeights(colour, g, 30.0f);
     const float weight = 30.0f * std::exp(-static_cast<float>(261.0 / 684.0));
-    const auto& interior = g.Node(5 * 10 + 5);
-    for (float r : interior.residual) {
-        EXPECT_FLOAT_EQ(r, weight);
+    for (int k = 0; k < 8; ++k) {
+        EXPECT_FLOAT_EQ(g.Residual(5 * 10 + 5, k), weight);
     }
     float eight = 0;
     for (int n = 0; n < 8; ++n) {
@@ -44,11 +43,10 @@ TEST(SetNeighbourWeights, FlatRegion) {
     }
     EXPECT_FLOAT_EQ(k, eight);
     // The border keeps -1 toward the outside.
-    const auto& corner = g.Node(0);
-    EXPECT_EQ(corner.residual[0], cutout::kNoEdge);
-    EXPECT_EQ(corner.residual[7], cutout::kNoEdge);
-    EXPECT_EQ(corner.residual[6], cutout::kNoEdge);
-    EXPECT_FLOAT_EQ(corner.residual[4], weight);
+    EXPECT_EQ(g.Residual(0, 0), cutout::kNoEdge);
+    EXPECT_EQ(g.Residual(0, 7), cutout::kNoEdge);
+    EXPECT_EQ(g.Residual(0, 6), cutout::kNoEdge);
+    EXPECT_FLOAT_EQ(g.Residual(0, 4), weight);
 }
 
 TEST(SetNeighbourWeights, LargeFlatRegionApproachesThreeEighths) {
@@ -70,24 +68,24 @@ TEST(SetNeighbourWeights, ContrastLowersWeight) {
     cutout::SetNeighbourWeights(colour, g, 30.0f);
     const float beta = cutout::NeighbourBeta(colour);
     EXPECT_EQ(beta, static_cast<float>(1.0 / (2.0 * (1 + 16384 + 1) / 3.0)));
-    EXPECT_FLOAT_EQ(g.Node(1).residual[3], 30.0f * std::exp(-beta * 16384.0f));
-    EXPECT_FLOAT_EQ(g.Node(0).residual[3], 30.0f * std::exp(-beta));
+    EXPECT_FLOAT_EQ(g.Residual(1, 3), 30.0f * std::exp(-beta * 16384.0f));
+    EXPECT_FLOAT_EQ(g.Residual(0, 3), 30.0f * std::exp(-beta));
 }
 
 // Capacity of the cut with `inSource` on the source side, from the original capacities.
 double CutCapacity(const GridGraph& original, const std::vector<bool>& inSource) {
     double cut = 0;
     for (int32_t i = 0; i < original.NodeCount(); ++i) {
-        const auto& n = original.Node(i);
         if (inSource[static_cast<size_t>(i)]) {
-            cut += std::max(-n.terminalResidual, 0.0f);
+            cut += std::max(-original.TerminalResidual(i), 0.0f);
             for (int k = 0; k < 8; ++k) {
-                if (n.residual[k] != cutout::kNoEdge && !inSource[static_cast<size_t>(i + original.Offset(k))]) {
-                    cut += n.residual[k];
+                const float r = original.Residual(i, k);
+                if (r != cutout::kNoEdge && !inSource[static_cast<size_t>(i + original.Offset(k))]) {
+                    cut += r;
                 }
             }
         } else {
-            cut += std::max(n.terminalResidual, 0.0f);
+            cut += std::max(original.TerminalResidual(i), 0.0f);
         }
     }
     return cut;
@@ -105,13 +103,13 @@ TEST(SolveMaxFlow, EqualsBruteForceMinimumCut) {
             std::uniform_int_distribution<int> terminal(-8, 8);
             for (int y = 0; y < h; ++y) {
                 for (int x = 0; x < w; ++x) {
-                    auto& n = g.Node(y * w + x);
-                    n.terminalResidual = static_cast<float>(terminal(random));
+                    const int32_t i = y * w + x;
+                    g.TerminalResidual(i) = static_cast<float>(terminal(random));
                     for (int k = 0; k < 8; ++k) {
                         const int nx = x + cutout::kNeighbourDx[k];
                         const int ny = y + cutout::kNeighbourDy[k];
                         if (nx >= 0 && nx < w && ny >= 0 && ny < h) {
-                            n.residual[k] = static_cast<float>(edge(random) > 2 ? edge(random) : 0);
+                            g.Residual(i, k) = static_cast<float>(edge(random) > 2 ? edge(random) : 0);
                         }
                     }
                 }
@@ -132,12 +130,11 @@ TEST(SolveMaxFlow, EqualsBruteForceMinimumCut) {
             std::vector<bool> sourceTree(static_cast<size_t>(n));
             std::vector<bool> notSinkTree(static_cast<size_t>(n));
             for (int i = 0; i < n; ++i) {
-                const auto& node = g.Node(i);
-                const bool free = node.parent == cutout::kParentFree;
-                const bool sink = !free && (node.flags & cutout::kFlagSink);
+                const bool free = g.Parent(i) == cutout::kParentFree;
+                const bool sink = !free && (g.Flags(i) & cutout::kFlagSink);
                 sourceTree[static_cast<size_t>(i)] = !free && !sink;
                 notSinkTree[static_cast<size_t>(i)] = !sink;
-                EXPECT_NE(node.parent, cutout::kParentOrphan);
+                EXPECT_NE(g.Parent(i), cutout::kParentOrphan);
             }
             EXPECT_EQ(CutCapacity(original, sourceTree), best);
             EXPECT_EQ(CutCapacity(original, notSinkTree), best);
@@ -167,8 +164,8 @@ TEST(LabelFromCut, ModesDecideSourceSinkAndFreeNodes) {
             m = 77;
         }
         GridGraph g(1, 5);
-        g.Node(0).terminalResidual = 0.5f;
-        g.Node(1).terminalResidual = -0.5f;
+        g.TerminalResidual(0) = 0.5f;
+        g.TerminalResidual(1) = -0.5f;
         cutout::LabelFromCut(mask, trimap, g, true, c.mode);
         EXPECT_EQ(mask.data, c.expected);
     }
@@ -210,14 +207,14 @@ TEST(SetTerminalWeights, HardAndUnknownPixels) {
     GridGraph g(1, 3);
     cutout::Mixture none;
     cutout::SetTerminalWeights(colour, trimap, g, none, none, 9.0f);
-    EXPECT_EQ(g.Node(0).terminalResidual, 9.0f);
-    EXPECT_EQ(g.Node(1).terminalResidual, -9.0f);
+    EXPECT_EQ(g.TerminalResidual(0), 9.0f);
+    EXPECT_EQ(g.TerminalResidual(1), -9.0f);
     // Both densities below the floor: equal floors give exactly 0.
-    EXPECT_EQ(g.Node(2).terminalResidual, 0.0f);
+    EXPECT_EQ(g.TerminalResidual(2), 0.0f);
     // The hard weight adds by the terminal rule.
     cutout::SetTerminalWeights(colour, trimap, g, none, none, 9.0f);
-    EXPECT_EQ(g.Node(0).terminalResidual, 18.0f);
-    EXPECT_EQ(g.Node(1).terminalResidual, -18.0f);
+    EXPECT_EQ(g.TerminalResidual(0), 18.0f);
+    EXPECT_EQ(g.TerminalResidual(1), -18.0f);
 }
 
 }  // namespace
