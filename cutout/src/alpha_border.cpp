@@ -15,10 +15,11 @@ namespace {
 
 constexpr int32_t kUnreached = std::numeric_limits<int32_t>::max();
 
+// The carried colour is not stored in the entry: an entry is used only while its cost equals the
+// pixel's distance, and then it is the pixel's last push, whose colour is the pixel's colour.
 struct QueueEntry {
     int32_t pixel;
     int32_t cost;
-    uint8_t colour[3];
 };
 
 // Binary min-heap on cost. Ties are broken by these exact procedures (they decide which colour a
@@ -277,13 +278,39 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
     }
 }
 
+// For every band pixel, the band index of each of its eight neighbours (row-major from the top
+// left) that is an unknown pixel (trimap 128) inside the window, or -1.
+std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
+    const int32_t w = band.width;
+    const int32_t h = band.height;
+    std::vector<int32_t> neighbours(band.pixels.size() * 8, -1);
+    for (size_t k = 0; k < band.pixels.size(); ++k) {
+        const int32_t p = band.pixels[k];
+        const int32_t x = p % w;
+        const int32_t y = p / w;
+        int slot = 0;
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx) {
+                if (dx == 0 && dy == 0) {
+                    continue;
+                }
+                const int32_t q = p + dy * w + dx;
+                if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w && trimap.data[static_cast<size_t>(q)] == 128) {
+                    neighbours[k * 8 + static_cast<size_t>(slot)] = band.index[q];
+                }
+                ++slot;
+            }
+        }
+    }
+    return neighbours;
+}
+
 // Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
 // band value is then 128); only trimap-128 pixels are reached. Per band pixel: distance, and the
 // carried colour when colours is not null.
-void PropagateBand(const Plane& trimap, const Band& band, const std::vector<uint8_t>& smoothed, uint8_t seedValue,
-                   std::vector<int32_t>& distance, std::vector<uint8_t>* colours) {
-    const int32_t w = band.width;
-    const int32_t h = band.height;
+void PropagateBand(const Plane& trimap, const Band& band, const std::vector<int32_t>& neighbours,
+                   const std::vector<uint8_t>& smoothed, uint8_t seedValue, std::vector<int32_t>& distance,
+                   std::vector<uint8_t>* colours) {
     const size_t n = band.pixels.size();
     distance.assign(n, kUnreached);
     if (colours != nullptr) {
@@ -296,11 +323,9 @@ void PropagateBand(const Plane& trimap, const Band& band, const std::vector<uint
         }
         distance[k] = 0;
         if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
-            QueueEntry e{static_cast<int32_t>(k), 0, {0, 0, 0}};
-            std::memcpy(e.colour, &smoothed[k * 3], 3);
-            queue.Push(e);
+            queue.Push(QueueEntry{static_cast<int32_t>(k), 0});
             if (colours != nullptr) {
-                std::memcpy(&(*colours)[k * 3], e.colour, 3);
+                std::memcpy(&(*colours)[k * 3], &smoothed[k * 3], 3);
             }
         }
     }
@@ -310,42 +335,29 @@ void PropagateBand(const Plane& trimap, const Band& band, const std::vector<uint
         if (e.cost != distance[k]) {
             continue;
         }
-        const int32_t p = band.pixels[k];
-        const int32_t x = p % w;
-        const int32_t y = p / w;
         const uint8_t* s0 = &smoothed[k * 3];
-        for (int dy = -1; dy <= 1; ++dy) {
-            if (y + dy < 0 || y + dy >= h) {
+        const int32_t* around = &neighbours[k * 8];
+        for (int slot = 0; slot < 8; ++slot) {
+            if (around[slot] < 0) {
                 continue;
             }
-            for (int dx = -1; dx <= 1; ++dx) {
-                if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w) {
-                    continue;
+            const size_t m = static_cast<size_t>(around[slot]);
+            const uint8_t* s1 = &smoothed[m * 3];
+            int32_t sq = 0;
+            for (int c = 0; c < 3; ++c) {
+                const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
+                sq += d * d;
+            }
+            // trunc(sqrt q) + 2; q < 2^18, so the float square root truncates to the same integer.
+            const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
+            // Saturates instead of wrapping on paths longer than any real band.
+            const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
+            if (cost < distance[m]) {
+                distance[m] = cost;
+                if (colours != nullptr) {
+                    std::memcpy(&(*colours)[m * 3], &(*colours)[k * 3], 3);
                 }
-                const int32_t q = p + dy * w + dx;
-                if (trimap.data[static_cast<size_t>(q)] != 128) {
-                    continue;
-                }
-                const size_t m = static_cast<size_t>(band.index[q]);
-                const uint8_t* s1 = &smoothed[m * 3];
-                int32_t sq = 0;
-                for (int c = 0; c < 3; ++c) {
-                    const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
-                    sq += d * d;
-                }
-                const int32_t step = static_cast<int32_t>(std::sqrt(static_cast<double>(sq))) + 2;
-                // Saturates instead of wrapping on paths longer than any real band.
-                const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
-                if (cost < distance[m]) {
-                    distance[m] = cost;
-                    if (colours != nullptr) {
-                        std::memcpy(&(*colours)[m * 3], e.colour, 3);
-                    }
-                    QueueEntry next = e;
-                    next.pixel = static_cast<int32_t>(m);
-                    next.cost = cost;
-                    queue.Push(next);
-                }
+                queue.Push(QueueEntry{static_cast<int32_t>(m), cost});
             }
         }
     }
@@ -380,8 +392,9 @@ void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& 
     std::vector<uint8_t> foregroundColour;
     std::vector<int32_t> foregroundDistance;
     std::vector<int32_t> backgroundDistance;
-    PropagateBand(trimap, band, smoothed, 255, foregroundDistance, &foregroundColour);
-    PropagateBand(trimap, band, smoothed, 0, backgroundDistance, nullptr);
+    const std::vector<int32_t> neighbours = UnknownNeighbours(trimap, band);
+    PropagateBand(trimap, band, neighbours, smoothed, 255, foregroundDistance, &foregroundColour);
+    PropagateBand(trimap, band, neighbours, smoothed, 0, backgroundDistance, nullptr);
     uint8_t sigmoid[256];
     SigmoidTable(sigmoid);
     const size_t n = band.pixels.size();
@@ -479,7 +492,8 @@ void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoo
     }
     std::vector<int32_t> bandDistance;
     std::vector<uint8_t> bandColours;
-    PropagateBand(trimap, b, bandSmoothed, seedValue, bandDistance, colours != nullptr ? &bandColours : nullptr);
+    PropagateBand(trimap, b, UnknownNeighbours(trimap, b), bandSmoothed, seedValue, bandDistance,
+                  colours != nullptr ? &bandColours : nullptr);
     distance.assign(trimap.PixelCount(), kUnreached);
     for (size_t p = 0; p < trimap.PixelCount(); ++p) {
         if (trimap.data[p] == seedValue) {
