@@ -382,7 +382,7 @@ int main(int argc, char** argv) {
     }
     std::printf("\n");
 
-    std::printf("\nbrush stage: 1920 x 1080, one segment, brush radius 1, update radius 30, alpha border 3\n");
+    std::printf("\nbrush stage: 1920 x 1080, one 20-pixel segment, brush radius 1, update radius 30, alpha border 3\n");
     std::printf("%-14s %10s %10s %10s\n", "image", "mode 1 ms", "mode 2 ms", "output");
     std::vector<Scene> brushScenes;
     for (const Scene& p : photos) {
@@ -398,8 +398,8 @@ int main(int argc, char** argv) {
         const char* check = "identical";
         for (int mode = 1; mode <= 2; ++mode) {
             Call c = Prepare(s.image, mode);
-            // A segment crossing the lasso's edge at the right of the ellipse.
-            StampBrush(c, 1580, 520, 1604, 560, mode == 1);
+            // One 20-pixel segment crossing the lasso's edge at the right of the ellipse.
+            StampBrush(c, 1586, 530, 1598, 546, mode == 1);
             t[mode - 1] = TimeCutout(c, repetitions * 2);
             brushTimes.push_back(t[mode - 1]);
             const char* r = CheckAgainstReference(c);

@@ -207,6 +207,7 @@ private:
     std::vector<int32_t> frontOrphans_;
     std::vector<int32_t> rearOrphans_;
     size_t rearHead_ = 0;
+    std::vector<int32_t> path_;  // augmenting path: node * 8 + parent direction
     int32_t current_ = -1;
     int32_t time_ = 0;
     int32_t solves_ = 0;

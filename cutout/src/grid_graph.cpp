@@ -91,7 +91,10 @@ void GridGraph::SetOrphanRear(int32_t i) {
 }
 
 void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
-    // k: direction from sourceSide to sinkSide.
+    // k: direction from sourceSide to sinkSide. The two chains are walked once to find the
+    // bottleneck and remembered (node, parent direction) for the push.
+    std::vector<int32_t>& chain = path_;
+    chain.clear();
     float bottleneck = Residual(sourceSide, k);
     int32_t i = sourceSide;
     for (;;) {
@@ -101,9 +104,12 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
         }
         const int32_t parent = i + offset_[p];
         bottleneck = std::min(bottleneck, Residual(parent, kReverse[p]));
+        chain.push_back(i * 8 + p);
         i = parent;
     }
+    const int32_t sourceRoot = i;
     bottleneck = std::min(bottleneck, TerminalResidual(i));
+    const size_t sourceLength = chain.size();
     i = sinkSide;
     for (;;) {
         const uint8_t p = state_[static_cast<size_t>(i)].parent;
@@ -111,49 +117,41 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
             break;
         }
         bottleneck = std::min(bottleneck, Residual(i, p));
+        chain.push_back(i * 8 + p);
         i += offset_[p];
     }
+    const int32_t sinkRoot = i;
     bottleneck = std::min(bottleneck, -TerminalResidual(i));
 
     Residual(sinkSide, kReverse[k]) += bottleneck;
     Residual(sourceSide, k) -= bottleneck;
-    i = sourceSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        const int32_t parent = i + offset_[p];
-        Residual(i, p) += bottleneck;
-        float& down = Residual(parent, kReverse[p]);
+    for (size_t n = 0; n < sourceLength; ++n) {
+        const int32_t node = chain[n] >> 3;
+        const int p = chain[n] & 7;
+        Residual(node, p) += bottleneck;
+        float& down = Residual(node + offset_[p], kReverse[p]);
         down -= bottleneck;
         if (down == 0.0f) {
-            SetOrphanFront(i);
+            SetOrphanFront(node);
         }
-        i = parent;
     }
-    TerminalResidual(i) -= bottleneck;
-    if (TerminalResidual(i) == 0.0f) {
-        SetOrphanFront(i);
+    TerminalResidual(sourceRoot) -= bottleneck;
+    if (TerminalResidual(sourceRoot) == 0.0f) {
+        SetOrphanFront(sourceRoot);
     }
-    i = sinkSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        const int32_t parent = i + offset_[p];
-        Residual(parent, kReverse[p]) += bottleneck;
-        float& up = Residual(i, p);
+    for (size_t n = sourceLength; n < chain.size(); ++n) {
+        const int32_t node = chain[n] >> 3;
+        const int p = chain[n] & 7;
+        Residual(node + offset_[p], kReverse[p]) += bottleneck;
+        float& up = Residual(node, p);
         up -= bottleneck;
         if (up == 0.0f) {
-            SetOrphanFront(i);
+            SetOrphanFront(node);
         }
-        i = parent;
     }
-    TerminalResidual(i) += bottleneck;
-    if (TerminalResidual(i) == 0.0f) {
-        SetOrphanFront(i);
+    TerminalResidual(sinkRoot) += bottleneck;
+    if (TerminalResidual(sinkRoot) == 0.0f) {
+        SetOrphanFront(sinkRoot);
     }
     flow_ += bottleneck;
 }
