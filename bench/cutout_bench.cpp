@@ -67,7 +67,9 @@ Rgb Resize(const Rgb& source, int w, int h) {
             const int x1 = std::min(x0 + 1, source.width - 1);
             const double fx = std::clamp(sx - x0, 0.0, 1.0);
             for (int c = 0; c < 3; ++c) {
-                auto at = [&](int xx, int yy) { return source.data[(static_cast<size_t>(yy) * source.width + xx) * 3 + c]; };
+                auto at = [&](int xx, int yy) {
+                    return source.data[(static_cast<size_t>(yy) * source.width + xx) * 3 + c];
+                };
                 const double v = (at(x0, y0) * (1 - fx) + at(x1, y0) * fx) * (1 - fy) +
                                  (at(x0, y1) * (1 - fx) + at(x1, y1) * fx) * fy;
                 out.data[(static_cast<size_t>(y) * w + x) * 3 + c] = static_cast<uint8_t>(std::lround(v));
@@ -277,9 +279,9 @@ double TimeGrabCut(const Call& input, int repetitions) {
             const uint8_t* l = &input.labels[(static_cast<size_t>(y) * input.width + x) * 4];
             image.at<cv::Vec3b>(y, x) = cv::Vec3b(l[0], l[1], l[2]);
             const uint8_t label = l[3];
-            initial.at<uint8_t>(y, x) = (label == 0 || label == 64)       ? cv::GC_BGD
+            initial.at<uint8_t>(y, x) = (label == 0 || label == 64)      ? cv::GC_BGD
                                         : (label == 192 || label == 255) ? cv::GC_FGD
-                                                                           : cv::GC_PR_FGD;
+                                                                         : cv::GC_PR_FGD;
         }
     }
     std::vector<double> times;
@@ -419,8 +421,8 @@ int main(int argc, char** argv) {
         const double ours = TimeCutout(c, std::max(3, repetitions / 3));
         const long peak = PeakKilobytesOfChild(c);
         std::printf("%s: %.2f ms, peak memory growth %ld MiB (inputs %zu MiB), output %s\n",
-                    photos.empty() ? "screen" : photos[0].name.c_str(), ours, peak,
-                    (c.labels.size() * 2) >> 20, CheckAgainstReference(c));
+                    photos.empty() ? "screen" : photos[0].name.c_str(), ours, peak, (c.labels.size() * 2) >> 20,
+                    CheckAgainstReference(c));
     }
     return 0;
 }

@@ -35,7 +35,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int32_t kSizes[] = {INT_MIN, -1, 0, 1, 2, 3, 7, 16, 320, INT_MAX};
     static const int32_t kMargins[] = {INT_MIN, -1, 0, 1, 2, 32, INT_MAX};
     static const int32_t kModes[] = {-1, 0, 1, 2, 3, 1000};
-    static const float kSmoothness[] = {0.0f, 1e-30f, 1.0f, 30.0f, 1e30f, 3e38f, -30.0f,
+    static const float kSmoothness[] = {0.0f,
+                                        1e-30f,
+                                        1.0f,
+                                        30.0f,
+                                        1e30f,
+                                        3e38f,
+                                        -30.0f,
                                         std::numeric_limits<float>::infinity(),
                                         std::numeric_limits<float>::quiet_NaN()};
     CutoutParams params{};
@@ -82,11 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CutoutImage resultImage{width, height, width * height * 4, 1, result.data()};
     Check(DoCutout(&labelImage, &resultImage, &params) == 0);
 
-    const bool usable = params.cropMargin >= 0 && params.alphaBorderRadius >= 0 &&
-                        !(params.reduce && params.maxWorkSize < 1) &&
-                        !(params.removeSmallRegions &&
-                          (params.foregroundIslandDivisor < 1 || params.backgroundHoleDivisor < 1)) &&
-                        params.smoothness >= 0.0f && params.smoothness <= std::numeric_limits<float>::max();
+    const bool usable =
+        params.cropMargin >= 0 && params.alphaBorderRadius >= 0 && !(params.reduce && params.maxWorkSize < 1) &&
+        !(params.removeSmallRegions && (params.foregroundIslandDivisor < 1 || params.backgroundHoleDivisor < 1)) &&
+        params.smoothness >= 0.0f && params.smoothness <= std::numeric_limits<float>::max();
     for (size_t p = 0; p < pixels; ++p) {
         const uint8_t before = labelsBefore[p * 4 + 3];
         const uint8_t after = labels[p * 4 + 3];

@@ -72,8 +72,7 @@ typedef struct CutoutParams {
 // resultImage: 4 bytes per pixel, same size as labelImage (its own width/height are ignored);
 // its alpha is read as the previous mask and rewritten together with its colours.
 // Always returns 0. Never throws; on any internal failure both buffers are left unchanged.
-CUTOUT_API int32_t CUTOUT_CALL DoCutout(CutoutImage* labelImage, CutoutImage* resultImage,
-                                        const CutoutParams* params);
+CUTOUT_API int32_t CUTOUT_CALL DoCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutParams* params);
 
 #ifdef __cplusplus
 }

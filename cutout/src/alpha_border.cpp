@@ -169,8 +169,8 @@ struct Band {
     int32_t width = 0;
     int32_t height = 0;
     Plane map;
-    std::vector<int32_t> pixels;         // window index of each band pixel, raster order
-    std::unique_ptr<int32_t[]> index;    // band index, valid only where map != 0
+    std::vector<int32_t> pixels;       // window index of each band pixel, raster order
+    std::unique_ptr<int32_t[]> index;  // band index, valid only where map != 0
 };
 
 // The passes keep the image's column range 1..W-2 and row range 1..H-2; pixels outside the
@@ -295,7 +295,8 @@ std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
                     continue;
                 }
                 const int32_t q = p + dy * w + dx;
-                if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w && trimap.data[static_cast<size_t>(q)] == 128) {
+                if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w &&
+                    trimap.data[static_cast<size_t>(q)] == 128) {
                     neighbours[k * 8 + static_cast<size_t>(slot)] = band.index[q];
                 }
                 ++slot;
@@ -308,8 +309,12 @@ std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
 // Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
 // band value is then 128); only trimap-128 pixels are reached. Per band pixel: distance, and the
 // carried colour when colours is not null.
-void PropagateBand(const Plane& trimap, const Band& band, const std::vector<int32_t>& neighbours,
-                   const std::vector<uint8_t>& smoothed, uint8_t seedValue, std::vector<int32_t>& distance,
+void PropagateBand(const Plane& trimap,
+                   const Band& band,
+                   const std::vector<int32_t>& neighbours,
+                   const std::vector<uint8_t>& smoothed,
+                   uint8_t seedValue,
+                   std::vector<int32_t>& distance,
                    std::vector<uint8_t>* colours) {
     const size_t n = band.pixels.size();
     distance.assign(n, kUnreached);
@@ -422,7 +427,10 @@ void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& 
     matte.index = std::move(band.index);
 }
 
-void MatteBorderWindow(const SourceView& image, const Rect& window, const Plane& trimap, Plane& alpha,
+void MatteBorderWindow(const SourceView& image,
+                       const Rect& window,
+                       const Plane& trimap,
+                       Plane& alpha,
                        Plane& estimate) {
     BandMatte matte;
     ComputeBandMatte(image, window, trimap, matte);
@@ -473,8 +481,12 @@ void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
     }
 }
 
-void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
-                       std::vector<int32_t>& distance, Plane* colours) {
+void GeodesicDistances(const Plane& trimap,
+                       const Plane& band,
+                       const Plane& smoothed,
+                       uint8_t seedValue,
+                       std::vector<int32_t>& distance,
+                       Plane* colours) {
     // Every trimap-128 pixel and every seed must be in the band map (as BuildBandMap makes it).
     Band b;
     b.width = band.width;

@@ -84,8 +84,12 @@ bool ParamsUsable(const CutoutParams& params);
 
 // Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, rectMask holds the new mask of the
 // work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
-int32_t SegmentCutout(const CutoutParams& params, const SourceView& colour, const SourceView& trimap,
-                      const SourceView& mask, Rect& rect, Plane& rectMask);
+int32_t SegmentCutout(const CutoutParams& params,
+                      const SourceView& colour,
+                      const SourceView& trimap,
+                      const SourceView& mask,
+                      Rect& rect,
+                      Plane& rectMask);
 
 struct WorkRegion {
     Plane colour;  // 3 bytes
@@ -93,15 +97,29 @@ struct WorkRegion {
     Plane mask;
 };
 // Returns false when there is no unknown pixel (rect.x/y then hold W/H).
-bool PrepareWorkRegion(const SourceView& colour, const SourceView& trimap, const SourceView& mask, WorkRegion& work,
-                       Rect& rect, int32_t cropMargin, bool reduce, int32_t maxWorkSize);
-bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
-                       int32_t cropMargin, bool reduce, int32_t maxWorkSize);
+bool PrepareWorkRegion(const SourceView& colour,
+                       const SourceView& trimap,
+                       const SourceView& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize);
+bool PrepareWorkRegion(const Plane& colour,
+                       const Plane& trimap,
+                       const Plane& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize);
 // Box averaging to the destination's preset width and height (channels taken from source).
 void ShrinkImage(const Plane& source, Plane& destination);
 void ShrinkMask(const Plane& source, Plane& destination);
 void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce);
-void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregroundIslandDivisor,
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor);
 
 // ---- colour models ------------------------------------------------------------------------
@@ -118,14 +136,24 @@ struct Sample {
     uint8_t c[3];
 };
 
-void LearnColourModels(const Plane& workColour, const Plane& workTrimap, int32_t foregroundComponents,
-                       int32_t backgroundComponents, int32_t maxSamples, Mixture& foreground, Mixture& background);
+void LearnColourModels(const Plane& workColour,
+                       const Plane& workTrimap,
+                       int32_t foregroundComponents,
+                       int32_t backgroundComponents,
+                       int32_t maxSamples,
+                       Mixture& foreground,
+                       Mixture& background);
 // The samples the learning step keeps for one class (value 0: background; anything else:
 // foreground), in the order it keeps them.
-std::vector<Sample> CollectSamples(const Plane& workColour, const Plane& workTrimap, bool background,
+std::vector<Sample> CollectSamples(const Plane& workColour,
+                                   const Plane& workTrimap,
+                                   bool background,
                                    int32_t maxSamples);
 void SplitIntoComponents(Sample* samples, int32_t count, int32_t maxComponents, Mixture& mixture);
-void FitComponent(const Sample* samples, int32_t count, Component& component, float& splitScore,
+void FitComponent(const Sample* samples,
+                  int32_t count,
+                  Component& component,
+                  float& splitScore,
                   float splitDirection[3]);
 // Descending eigenvalue order of a diagonal, with the fixed tie rules of the comparison network.
 void OrderEigenvalues(const float diagonal[3], int order[3]);
@@ -217,8 +245,12 @@ private:
 float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoothness);
 // beta of the neighbour weights for a work colour image (exposed for tests).
 float NeighbourBeta(const Plane& workColour);
-void SetTerminalWeights(const Plane& workColour, const Plane& workTrimap, GridGraph& graph, const Mixture& foreground,
-                        const Mixture& background, float hardWeight);
+void SetTerminalWeights(const Plane& workColour,
+                        const Plane& workTrimap,
+                        GridGraph& graph,
+                        const Mixture& foreground,
+                        const Mixture& background,
+                        float hardWeight);
 float SolveMaxFlow(GridGraph& graph, bool reuseTrees);
 void LabelFromCut(Plane& workMask, const Plane& workTrimap, GridGraph& graph, bool firstRepetition, int32_t mode);
 
@@ -238,14 +270,17 @@ void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& 
 // The same on the window of an image of imageWidth x imageHeight (the image view covers the whole
 // image; trimap, alpha and estimate cover the window). Exact when no trimap-128 pixel lies within
 // two pixels of the window's edge, except at the image's own edge.
-void MatteBorderWindow(const SourceView& image, const Rect& window, const Plane& trimap, Plane& alpha,
-                       Plane& estimate);
+void MatteBorderWindow(const SourceView& image, const Rect& window, const Plane& trimap, Plane& alpha, Plane& estimate);
 void SmoothBand(const Plane& source, Plane& destination, const Plane& band);
 void BuildBandMap(const Plane& trimap, Plane& band);
 // Geodesic distances from the seeds (trimap == seedValue, band == 128) through trimap-128 pixels
 // of the smoothed image; carried colours go to colours when it is not null.
-void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
-                       std::vector<int32_t>& distance, Plane* colours);
+void GeodesicDistances(const Plane& trimap,
+                       const Plane& band,
+                       const Plane& smoothed,
+                       uint8_t seedValue,
+                       std::vector<int32_t>& distance,
+                       Plane* colours);
 void SigmoidTable(uint8_t table[256]);
 
 }  // namespace cutout

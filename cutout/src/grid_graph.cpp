@@ -13,8 +13,7 @@
 
 namespace cutout {
 
-GridGraph::GridGraph(int32_t height, int32_t width)
-    : width_(width), height_(height), count_(width * height) {
+GridGraph::GridGraph(int32_t height, int32_t width) : width_(width), height_(height), count_(width * height) {
     for (int k = 0; k < 8; ++k) {
         offset_[k] = kNeighbourDy[k] * width + kNeighbourDx[k];
     }
@@ -202,7 +201,8 @@ void GridGraph::ProcessOrphan(int32_t o) {
                 bestK = k;
                 bestDistance = d;
             }
-            for (j = n; state_[static_cast<size_t>(j)].timestamp != time_; j += offset_[state_[static_cast<size_t>(j)].parent]) {
+            for (j = n; state_[static_cast<size_t>(j)].timestamp != time_;
+                 j += offset_[state_[static_cast<size_t>(j)].parent]) {
                 state_[static_cast<size_t>(j)].timestamp = time_;
                 state_[static_cast<size_t>(j)].distance = d--;
             }
@@ -447,8 +447,12 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
     return hardWeight;
 }
 
-void SetTerminalWeights(const Plane& workColour, const Plane& workTrimap, GridGraph& graph, const Mixture& foreground,
-                        const Mixture& background, float hardWeight) {
+void SetTerminalWeights(const Plane& workColour,
+                        const Plane& workTrimap,
+                        GridGraph& graph,
+                        const Mixture& foreground,
+                        const Mixture& background,
+                        float hardWeight) {
     const size_t pixels = workTrimap.PixelCount();
     for (size_t p = 0; p < pixels; ++p) {
         const int32_t i = static_cast<int32_t>(p);

@@ -99,8 +99,14 @@ void ShrinkMask(const Plane& source, Plane& destination) {
     ShrinkView(SourceView::Of(source), Rect{0, 0, source.width, source.height}, destination);
 }
 
-bool PrepareWorkRegion(const SourceView& colour, const SourceView& trimap, const SourceView& mask, WorkRegion& work,
-                       Rect& rect, int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
+bool PrepareWorkRegion(const SourceView& colour,
+                       const SourceView& trimap,
+                       const SourceView& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize) {
     const int32_t width = trimap.width;
     const int32_t height = trimap.height;
     int32_t minX = width;
@@ -182,8 +188,14 @@ bool PrepareWorkRegion(const SourceView& colour, const SourceView& trimap, const
     return true;
 }
 
-bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
-                       int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
+bool PrepareWorkRegion(const Plane& colour,
+                       const Plane& trimap,
+                       const Plane& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize) {
     return PrepareWorkRegion(SourceView::Of(colour), SourceView::Of(trimap), SourceView::Of(mask), work, rect,
                              cropMargin, reduce, maxWorkSize);
 }
@@ -242,7 +254,9 @@ void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce
     }
 }
 
-void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregroundIslandDivisor,
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor) {
     const int32_t w = workMask.width;
     const int32_t h = workMask.height;
@@ -324,8 +338,12 @@ void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregr
     }
 }
 
-int32_t SegmentCutout(const CutoutParams& params, const SourceView& colour, const SourceView& trimap,
-                      const SourceView& mask, Rect& rect, Plane& rectMask) {
+int32_t SegmentCutout(const CutoutParams& params,
+                      const SourceView& colour,
+                      const SourceView& trimap,
+                      const SourceView& mask,
+                      Rect& rect,
+                      Plane& rectMask) {
     if (trimap.width <= 0 || trimap.height <= 0) {
         return 1;
     }
@@ -489,7 +507,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
             }
         }
     }
-    MarkBorderBand(windowTrimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())), inner);
+    MarkBorderBand(windowTrimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())),
+                   inner);
     for (int32_t y = inner.y; y < inner.y + inner.h; ++y) {
         uint8_t* row = windowTrimap.At(0, y);
         for (int32_t x = inner.x; x < inner.x + inner.w; ++x) {
@@ -505,7 +524,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
         for (int32_t x = inner.x; x < inner.x + inner.w; ++x) {
             uint8_t* in = at(labels, window.x + x, window.y + y);
             uint8_t* out = at(result, window.x + x, window.y + y);
-            const size_t k = bandRow[x] == 255 ? static_cast<size_t>(matte.index[static_cast<size_t>(y) * window.w + x]) : 0;
+            const size_t k =
+                bandRow[x] == 255 ? static_cast<size_t>(matte.index[static_cast<size_t>(y) * window.w + x]) : 0;
             // The border's alpha: soft for unknown pixels, the trimap value (0 or 255) elsewhere.
             const uint8_t a = bandRow[x] == 255 ? matte.alpha[k] : trimapRow[x];
             if (in[3] == 128) {
@@ -541,7 +561,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
 // Nothing may leave this function: it is called across a DLL boundary from a window procedure.
 // Every working buffer is made before the caller's buffers are first written, so a failure
 // (allocation included) leaves both buffers unchanged.
-extern "C" CUTOUT_API int32_t CUTOUT_CALL DoCutout(CutoutImage* labelImage, CutoutImage* resultImage,
+extern "C" CUTOUT_API int32_t CUTOUT_CALL DoCutout(CutoutImage* labelImage,
+                                                   CutoutImage* resultImage,
                                                    const CutoutParams* params) {
     try {
         cutout::RunCutout(labelImage, resultImage, params);

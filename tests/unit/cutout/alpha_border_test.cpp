@@ -63,18 +63,18 @@ TEST(BuildBandMap, MarksKnownPixelsNextToUnknownAlongRowsAndColumns) {
     Plane t(4, 5, 1);
     t.data = {255, 255, 255, 255,  //
               255, 255, 255, 255,  //
-              0, 128, 255, 255,    //
-              0, 0, 0, 0,          //
-              0, 0, 0, 0};
+              0,   128, 255, 255,  //
+              0,   0,   0,   0,    //
+              0,   0,   0,   0};
     Plane band;
     cutout::BuildBandMap(t, band);
     // (2, 2) from the row pass, (1, 1) and (1, 3) from the column pass; (0, 2) touches the
     // unknown pixel too but column 0 is outside the row pass.
-    EXPECT_EQ(band.data, (std::vector<uint8_t>{0, 0, 0, 0,    //
-                                               0, 128, 0, 0,  //
-                                               0, 255, 128, 0, //
-                                               0, 128, 0, 0,  //
-                                               0, 0, 0, 0}));
+    EXPECT_EQ(band.data, (std::vector<uint8_t>{0, 0,   0,   0,  //
+                                               0, 128, 0,   0,  //
+                                               0, 255, 128, 0,  //
+                                               0, 128, 0,   0,  //
+                                               0, 0,   0,   0}));
 }
 
 TEST(GeodesicDistances, StepCosts) {

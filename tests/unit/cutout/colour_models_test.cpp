@@ -119,8 +119,8 @@ TEST(SplitIntoComponents, StopsWhenAPartIsTooSmall) {
         // here a blue one lands with the reds (7 + 5), and the next split cannot reach 4 + 4.
         {"meeting point", {red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue}, 3, 2},
         {"6 + 6 + 6 samples, K 3",
-         {red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue,
-          red, blue, darkBlue},
+         {red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red, blue, darkBlue, red,
+          blue, darkBlue},
          3,
          3},
         {"4 + 4 samples, K 1", {red, blue, red, blue, red, blue, red, blue}, 1, 1},

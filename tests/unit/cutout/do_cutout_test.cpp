@@ -89,8 +89,16 @@ TEST(DoCutout, ParametersThatTheStepsDefineRunNormally) {
         {"huge components", [](CutoutParams& p) { p.backgroundComponents = INT_MAX; }},
         {"zero samples", [](CutoutParams& p) { p.maxSamples = 0; }},
         {"negative samples", [](CutoutParams& p) { p.maxSamples = -7; }},
-        {"no reduce, zero size", [](CutoutParams& p) { p.reduce = 0; p.maxWorkSize = 0; }},
-        {"no clean-up, zero divisor", [](CutoutParams& p) { p.removeSmallRegions = 0; p.backgroundHoleDivisor = 0; }},
+        {"no reduce, zero size",
+         [](CutoutParams& p) {
+             p.reduce = 0;
+             p.maxWorkSize = 0;
+         }},
+        {"no clean-up, zero divisor",
+         [](CutoutParams& p) {
+             p.removeSmallRegions = 0;
+             p.backgroundHoleDivisor = 0;
+         }},
         {"huge iterations", [](CutoutParams& p) { p.iterations = INT_MAX; }},
         {"negative iterations", [](CutoutParams& p) { p.iterations = INT_MIN; }},
         {"huge alpha border", [](CutoutParams& p) { p.alphaBorderRadius = INT_MAX; }},
@@ -238,7 +246,8 @@ TEST_P(DiscCutout, AlphaFollowsTheDisc) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Modes, DiscCutout,
+    Modes,
+    DiscCutout,
     ::testing::Values(DiscCase{"replace", 96, 96, {48, 48, 24}, 6, 0, 0, 0, 1.5},
                       DiscCase{"add", 96, 96, {48, 48, 24}, 6, 1, 0, 0, 1.5},
                       DiscCase{"remove", 96, 96, {48, 48, 24}, 6, 2, 255, 0, 1.5},

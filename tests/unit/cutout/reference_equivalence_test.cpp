@@ -84,8 +84,8 @@ TEST(ReferenceEquivalence, SmallRandomScenes) {
         const int32_t w = 1 + static_cast<int32_t>(random() % 90);
         const int32_t h = 1 + static_cast<int32_t>(random() % 90);
         const Buffers input = RandomScene(random, w, h, random() % 2 == 0);
-        CutoutParams params = cutout_test::EdgeClipParams(static_cast<int32_t>(random() % 4),
-                                                          static_cast<int32_t>(random() % 5));
+        CutoutParams params =
+            cutout_test::EdgeClipParams(static_cast<int32_t>(random() % 4), static_cast<int32_t>(random() % 5));
         params.cropMargin = static_cast<int32_t>(random() % 40);
         params.maxWorkSize = 8 + static_cast<int32_t>(random() % 80);
         params.iterations = 1 + static_cast<int32_t>(random() % 2);

@@ -143,9 +143,12 @@ struct SpeckCase {
 // filled, and a speck holding a hard label is never changed.
 TEST(RemoveSmallRegions, ThresholdsFromArea) {
     const SpeckCase cases[] = {
-        {"3x3 island", 0, 9, false, true},        {"101-pixel island", 0, 101, false, true},
-        {"102-pixel island", 0, 102, false, false}, {"1023-pixel hole", 255, 1023, false, true},
-        {"1024-pixel hole", 255, 1024, false, false}, {"marked island", 0, 9, true, false},
+        {"3x3 island", 0, 9, false, true},
+        {"101-pixel island", 0, 101, false, true},
+        {"102-pixel island", 0, 102, false, false},
+        {"1023-pixel hole", 255, 1023, false, true},
+        {"1024-pixel hole", 255, 1024, false, false},
+        {"marked island", 0, 9, true, false},
         {"marked hole", 255, 500, true, false},
     };
     for (const SpeckCase& c : cases) {

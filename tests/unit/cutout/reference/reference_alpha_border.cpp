@@ -202,8 +202,12 @@ void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
     }
 }
 
-void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
-                       std::vector<int32_t>& distance, Plane* colours) {
+void GeodesicDistances(const Plane& trimap,
+                       const Plane& band,
+                       const Plane& smoothed,
+                       uint8_t seedValue,
+                       std::vector<int32_t>& distance,
+                       Plane* colours) {
     const int32_t w = trimap.width;
     const int32_t h = trimap.height;
     const size_t pixels = trimap.PixelCount();

@@ -94,7 +94,10 @@ void OrderEigenvalues(const float d[3], int order[3]) {
     }
 }
 
-void FitComponent(const Sample* samples, int32_t count, Component& component, float& splitScore,
+void FitComponent(const Sample* samples,
+                  int32_t count,
+                  Component& component,
+                  float& splitScore,
                   float splitDirection[3]) {
     // count >= 2 here: a class of one sample never reaches fitting (see LearnColourModels).
     float sum[3] = {0, 0, 0};
@@ -231,7 +234,9 @@ void SplitIntoComponents(Sample* samples, int32_t count, int32_t maxComponents, 
     }
 }
 
-std::vector<Sample> CollectSamples(const Plane& workColour, const Plane& workTrimap, bool background,
+std::vector<Sample> CollectSamples(const Plane& workColour,
+                                   const Plane& workTrimap,
+                                   bool background,
                                    int32_t maxSamples) {
     std::vector<Sample> samples;
     const size_t pixels = workTrimap.PixelCount();
@@ -276,8 +281,13 @@ void LearnOneClass(std::vector<Sample> samples, int32_t maxComponents, Mixture& 
 
 }  // namespace
 
-void LearnColourModels(const Plane& workColour, const Plane& workTrimap, int32_t foregroundComponents,
-                       int32_t backgroundComponents, int32_t maxSamples, Mixture& foreground, Mixture& background) {
+void LearnColourModels(const Plane& workColour,
+                       const Plane& workTrimap,
+                       int32_t foregroundComponents,
+                       int32_t backgroundComponents,
+                       int32_t maxSamples,
+                       Mixture& foreground,
+                       Mixture& background) {
     LearnOneClass(CollectSamples(workColour, workTrimap, false, maxSamples), foregroundComponents, foreground);
     LearnOneClass(CollectSamples(workColour, workTrimap, true, maxSamples), backgroundComponents, background);
 }

@@ -445,8 +445,12 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
     return hardWeight;
 }
 
-void SetTerminalWeights(const Plane& workColour, const Plane& workTrimap, GridGraph& graph, const Mixture& foreground,
-                        const Mixture& background, float hardWeight) {
+void SetTerminalWeights(const Plane& workColour,
+                        const Plane& workTrimap,
+                        GridGraph& graph,
+                        const Mixture& foreground,
+                        const Mixture& background,
+                        float hardWeight) {
     const size_t pixels = workTrimap.PixelCount();
     for (size_t p = 0; p < pixels; ++p) {
         const int32_t i = static_cast<int32_t>(p);

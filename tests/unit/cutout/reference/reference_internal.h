@@ -62,13 +62,21 @@ struct WorkRegion {
     Plane mask;
 };
 // Returns false when there is no unknown pixel (rect.x/y then hold W/H).
-bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
-                       int32_t cropMargin, bool reduce, int32_t maxWorkSize);
+bool PrepareWorkRegion(const Plane& colour,
+                       const Plane& trimap,
+                       const Plane& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize);
 // Box averaging to the destination's preset width and height (channels taken from source).
 void ShrinkImage(const Plane& source, Plane& destination);
 void ShrinkMask(const Plane& source, Plane& destination);
 void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce);
-void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregroundIslandDivisor,
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor);
 
 // ---- colour models ------------------------------------------------------------------------
@@ -85,14 +93,24 @@ struct Sample {
     uint8_t c[3];
 };
 
-void LearnColourModels(const Plane& workColour, const Plane& workTrimap, int32_t foregroundComponents,
-                       int32_t backgroundComponents, int32_t maxSamples, Mixture& foreground, Mixture& background);
+void LearnColourModels(const Plane& workColour,
+                       const Plane& workTrimap,
+                       int32_t foregroundComponents,
+                       int32_t backgroundComponents,
+                       int32_t maxSamples,
+                       Mixture& foreground,
+                       Mixture& background);
 // The samples the learning step keeps for one class (value 0: background; anything else:
 // foreground), in the order it keeps them.
-std::vector<Sample> CollectSamples(const Plane& workColour, const Plane& workTrimap, bool background,
+std::vector<Sample> CollectSamples(const Plane& workColour,
+                                   const Plane& workTrimap,
+                                   bool background,
                                    int32_t maxSamples);
 void SplitIntoComponents(Sample* samples, int32_t count, int32_t maxComponents, Mixture& mixture);
-void FitComponent(const Sample* samples, int32_t count, Component& component, float& splitScore,
+void FitComponent(const Sample* samples,
+                  int32_t count,
+                  Component& component,
+                  float& splitScore,
                   float splitDirection[3]);
 // Descending eigenvalue order of a diagonal, with the fixed tie rules of the comparison network.
 void OrderEigenvalues(const float diagonal[3], int order[3]);
@@ -169,8 +187,12 @@ private:
 float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoothness);
 // beta of the neighbour weights for a work colour image (exposed for tests).
 float NeighbourBeta(const Plane& workColour);
-void SetTerminalWeights(const Plane& workColour, const Plane& workTrimap, GridGraph& graph, const Mixture& foreground,
-                        const Mixture& background, float hardWeight);
+void SetTerminalWeights(const Plane& workColour,
+                        const Plane& workTrimap,
+                        GridGraph& graph,
+                        const Mixture& foreground,
+                        const Mixture& background,
+                        float hardWeight);
 float SolveMaxFlow(GridGraph& graph, bool reuseTrees);
 void LabelFromCut(Plane& workMask, const Plane& workTrimap, GridGraph& graph, bool firstRepetition, int32_t mode);
 
@@ -181,8 +203,12 @@ void SmoothBand(const Plane& source, Plane& destination, const Plane& band);
 void BuildBandMap(const Plane& trimap, Plane& band);
 // Geodesic distances from the seeds (trimap == seedValue, band == 128) through trimap-128 pixels
 // of the smoothed image; carried colours go to colours when it is not null.
-void GeodesicDistances(const Plane& trimap, const Plane& band, const Plane& smoothed, uint8_t seedValue,
-                       std::vector<int32_t>& distance, Plane* colours);
+void GeodesicDistances(const Plane& trimap,
+                       const Plane& band,
+                       const Plane& smoothed,
+                       uint8_t seedValue,
+                       std::vector<int32_t>& distance,
+                       Plane* colours);
 void SigmoidTable(uint8_t table[256]);
 
 }  // namespace cutout_reference

@@ -71,8 +71,14 @@ void ShrinkMask(const Plane& source, Plane& destination) {
     Shrink(source, destination);
 }
 
-bool PrepareWorkRegion(const Plane& colour, const Plane& trimap, const Plane& mask, WorkRegion& work, Rect& rect,
-                       int32_t cropMargin, bool reduce, int32_t maxWorkSize) {
+bool PrepareWorkRegion(const Plane& colour,
+                       const Plane& trimap,
+                       const Plane& mask,
+                       WorkRegion& work,
+                       Rect& rect,
+                       int32_t cropMargin,
+                       bool reduce,
+                       int32_t maxWorkSize) {
     const int32_t width = trimap.width;
     const int32_t height = trimap.height;
     int32_t minX = width;
@@ -189,7 +195,9 @@ void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce
     }
 }
 
-void RemoveSmallRegions(Plane& workMask, const Plane& workTrimap, int32_t foregroundIslandDivisor,
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor) {
     const int32_t w = workMask.width;
     const int32_t h = workMask.height;
