@@ -199,6 +199,30 @@ TEST(DoCutout, SecondIterationEqualsFirst) {
     }
 }
 
+// The results must be the same bytes in every build (host, MinGW 32 and 64 bit, any
+// optimisation level): single-precision rounding as written, no contraction, no libm. This
+// digest of whole calls on noisy discs was taken from the host build; the Windows build under
+// Wine must reproduce it. A deliberate change of the results updates it.
+TEST(DoCutout, SameBytesInEveryBuild) {
+    uint64_t digest = 1469598103934665603ull;
+    auto mix = [&digest](const std::vector<uint8_t>& bytes) {
+        for (uint8_t b : bytes) {
+            digest = (digest ^ b) * 1099511628211ull;
+        }
+    };
+    for (int t = 0; t < 12; ++t) {
+        const int32_t w = 60 + 37 * t;
+        const int32_t h = 50 + 23 * t;
+        Buffers b = MakeDisc(w, h, Disc{w / 2.0, h / 2.0, std::min(w, h) / 3.0}, 2 + t % 9, t % 3 == 2 ? 255 : 0);
+        CutoutParams params = EdgeClipParams(t % 3, t % 4);
+        params.maxWorkSize = 64 + 29 * t;
+        b.Run(params);
+        mix(b.labels);
+        mix(b.result);
+    }
+    EXPECT_EQ(digest, 6199385713302000940ull);
+}
+
 struct DiscCase {
     const char* name;
     int32_t width;
