@@ -18,6 +18,7 @@
 namespace {
 
 constexpr wchar_t kToolWindowProp[] = L"Snipora_ToolWindow";
+constexpr UINT kRestackToolWindow = WM_APP + 1;
 constexpr Gdiplus::ARGB kDefaultOutline = 0xFFFF0000;
 constexpr Gdiplus::REAL kOutlineWidth = 2.0f;
 
@@ -93,6 +94,14 @@ void CSnipwerkDlg::BeginClip() {
     StartSiblingProgram(L"Unveil.exe", nullptr);
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     ForceForegroundRaiseFirst(hwnd());
+    KeepToolWindowAbove();
+}
+
+void CSnipwerkDlg::KeepToolWindowAbove() {
+    // An owned window stays above its owner on Windows; raising the clip window again must not
+    // bury the tool window where a window system restacks only the raised window.
+    if (toolWnd_.IsOpen() && IsWindowVisible(toolWnd_.hwnd()))
+        SetWindowPos(toolWnd_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 void CSnipwerkDlg::StartClip() {
@@ -178,13 +187,17 @@ void CSnipwerkDlg::ShowFullScreen() {
 void CSnipwerkDlg::ShowToolWindow(bool visible) {
     if (toolWnd_.IsOpen())
         toolWnd_.Show(visible);
+    if (visible)
+        KeepToolWindowAbove();
 }
 
-void CSnipwerkDlg::PresentBackBuffer() {
+void CSnipwerkDlg::PresentBackBuffer(const RECT* dirty) {
     if (!backDc_)
         return;
-    WindowDc dc(hwnd());
-    BitBlt(dc.get(), 0, 0, screenWidth_, screenHeight_, backDc_, 0, 0, SRCCOPY);
+    // Through WM_PAINT rather than a window DC: Wine shows what a window draws outside
+    // WM_PAINT only when it next flushes the window's surface, which lags a drag.
+    InvalidateRect(hwnd(), dirty, FALSE);
+    UpdateWindow(hwnd());
 }
 
 void CSnipwerkDlg::Reset() {
@@ -248,9 +261,7 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         RECT dirty{std::min<LONG>(lastPoint_.x, x) - 3, std::min<LONG>(lastPoint_.y, y) - 3,
                    std::max<LONG>(lastPoint_.x, x) + 4, std::max<LONG>(lastPoint_.y, y) + 4};
         lastPoint_ = POINT{x, y};
-        WindowDc dc(hwnd());
-        BitBlt(dc.get(), dirty.left, dirty.top, dirty.right - dirty.left, dirty.bottom - dirty.top, backDc_, dirty.left,
-               dirty.top, SRCCOPY);
+        PresentBackBuffer(&dirty);
         break;
     }
     default:
@@ -341,13 +352,28 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
     switch (msg) {
     case WM_PAINT: {
         PaintDc paint(hwnd());
-        if (!IsIconic(hwnd()) && backDc_)
-            BitBlt(paint.get(), 0, 0, screenWidth_, screenHeight_, backDc_, 0, 0, SRCCOPY);
+        if (!IsIconic(hwnd()) && backDc_) {
+            const RECT& r = paint.paint().rcPaint;  // the system clips to it anyway
+            BitBlt(paint.get(), r.left, r.top, r.right - r.left, r.bottom - r.top, backDc_, r.left, r.top, SRCCOPY);
+        }
         return 0;
     }
     case WM_ERASEBKGND:
         return backDc_ ? 1 : std::optional<LRESULT>();
     case WM_QUERYDRAGICON:
+        return 0;
+    case WM_WINDOWPOSCHANGED:
+        // Raising or activating this window may put it above its tool window; restack once
+        // the system has finished with the change.
+        if (!(reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_NOZORDER))
+            PostMessageW(hwnd(), kRestackToolWindow, 0, 0);
+        return std::nullopt;
+    case WM_ACTIVATE:
+        if (LOWORD(wParam) != WA_INACTIVE)
+            PostMessageW(hwnd(), kRestackToolWindow, 0, 0);
+        return std::nullopt;
+    case kRestackToolWindow:
+        KeepToolWindowAbove();
         return 0;
     case WM_SETCURSOR:
         if (reinterpret_cast<HWND>(wParam) == hwnd() && IsShapeWithCrossCursor(clipShape_)) {

@@ -48,7 +48,7 @@ private:
     void LoadOutlinePen();
     bool RebuildBackBuffer();
     void DeleteBackBuffer();
-    void PresentBackBuffer();
+    void PresentBackBuffer(const RECT* dirty = nullptr);
 
     void OnDragStart(int x, int y);
     void OnDragUpdate(int x, int y);
@@ -57,6 +57,7 @@ private:
     void OnClipLaunch();
     void OnDisplayChange();
     void ShowToolWindow(bool visible);
+    void KeepToolWindowAbove();
     static bool IsLandscape();
 
     CToolWnd toolWnd_;

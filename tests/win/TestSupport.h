@@ -53,4 +53,9 @@ bool WaitFor(F condition, DWORD ms) {
     }
 }
 
+// Waits `ms` while handling this thread's messages.
+inline void Pause(DWORD ms) {
+    WaitFor([] { return false; }, ms);
+}
+
 }  // namespace testsupport

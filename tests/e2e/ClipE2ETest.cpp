@@ -1,0 +1,228 @@
+// The clip as a person does it: Snipora resident, a known picture on the screen, real mouse and
+// keyboard input through xdotool, and the screen read back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "KnownScreen.h"
+#include "ScreenPixels.h"
+#include "TestSupport.h"
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "framework/WindowSearch.h"
+
+using testsupport::Child;
+
+namespace {
+
+std::wstring Snipora() {
+    return testsupport::BinFolder() + L"Snipora.exe";
+}
+
+void Xdo(const std::wstring& args) {
+    testsupport::RunUnix(L"/usr/bin/xdotool " + args);
+}
+
+// Moves in small steps with the button held, as a hand would.
+void DragPath(const std::vector<POINT>& path, int button = 1) {
+    Xdo(L"mousemove " + std::to_wstring(path[0].x) + L" " + std::to_wstring(path[0].y));
+    Xdo(L"mousedown " + std::to_wstring(button));
+    for (size_t i = 1; i < path.size(); ++i) {
+        Xdo(L"mousemove " + std::to_wstring(path[i].x) + L" " + std::to_wstring(path[i].y));
+        Sleep(30);
+    }
+}
+
+void Release(int button = 1) {
+    Xdo(L"mouseup " + std::to_wstring(button));
+}
+
+// The whole screen as it is shown, 0xFFRRGGBB.
+class ScreenPixels {
+public:
+    ScreenPixels()
+        : pixels_(screenpixels::CaptureScreen(RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)})) {}
+    uint32_t at(int x, int y) const { return pixels_.at(x, y) | 0xFF000000u; }
+
+private:
+    screenpixels::Pixels pixels_;
+};
+
+// The known picture under the default mask (white at alpha 160), channel by channel.
+bool IsMasked(uint32_t got, uint32_t original) {
+    for (int shift : {0, 8, 16}) {
+        const double expected = ((original >> shift) & 0xFF) * (95.0 / 255.0) + 160.0;
+        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
+            return false;
+    }
+    return true;
+}
+
+HWND ClipWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+}
+
+HWND ToolWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
+}
+
+bool Visible(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd);
+}
+
+class ClipE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
+        testsupport::DeleteRegistryTree(regnames::kRoot);
+        screen_ = std::make_unique<KnownScreen>();
+        ASSERT_TRUE(testsupport::Start(resident_, Snipora(), L""));
+        ASSERT_TRUE(WaitForClip()) << "the first start begins a clip";
+    }
+    void TearDown() override {
+        Release(1);
+        Release(3);
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        resident_.Wait(10000);
+        screen_.reset();
+    }
+
+    static bool WaitForClip() {
+        if (!testsupport::WaitFor([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000))
+            return false;
+        testsupport::Pause(300);  // let the X server show it
+        return true;
+    }
+    static bool WaitForClipEnd() {
+        return testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000);
+    }
+
+    std::unique_ptr<KnownScreen> screen_;
+    Child resident_;
+};
+
+TEST_F(ClipE2E, StartRequestShowsTheMaskedScreenAndTheToolWindowAtTheRightEdge) {
+    ScreenPixels shown;
+    for (POINT p : {POINT{10, 10}, POINT{400, 300}, POINT{700, 600}})
+        EXPECT_TRUE(IsMasked(shown.at(p.x, p.y), KnownScreen::Expected(p.x, p.y))) << p.x << "," << p.y;
+    RECT tool;
+    ASSERT_TRUE(GetWindowRect(ToolWindow(), &tool));
+    EXPECT_EQ(tool.right, GetSystemMetrics(SM_CXSCREEN));
+}
+
+TEST_F(ClipE2E, DragShowsTheSelectionUnmaskedWithAnOutlineAndReleaseFinishesTheClip) {
+    DragPath({{200, 150}, {260, 200}, {350, 300}, {500, 400}});
+    ASSERT_TRUE(testsupport::WaitFor([] { return !Visible(ToolWindow()); }, 3000)) << "hidden during the drag";
+    testsupport::Pause(300);
+    ScreenPixels shown;
+    EXPECT_EQ(shown.at(350, 275), KnownScreen::Expected(350, 275)) << "inside: the screen itself";
+    EXPECT_EQ(shown.at(205, 155), KnownScreen::Expected(205, 155));
+    EXPECT_TRUE(IsMasked(shown.at(600, 500), KnownScreen::Expected(600, 500))) << "outside: masked";
+    EXPECT_TRUE(IsMasked(shown.at(150, 275), KnownScreen::Expected(150, 275)));
+    const uint32_t edge = shown.at(350, 150);
+    EXPECT_GE((edge >> 16) & 0xFF, 0xC0u) << "red outline";
+    EXPECT_LE((edge >> 8) & 0xFF, 0x40u);
+    Release();
+    EXPECT_TRUE(WaitForClipEnd()) << "a usable selection finishes the clip";
+}
+
+TEST_F(ClipE2E, ReleaseWithoutMovementBringsTheToolWindowBack) {
+    Xdo(L"mousemove 300 300 click 1");
+    Sleep(500);
+    EXPECT_TRUE(Visible(ClipWindow()));
+    EXPECT_TRUE(testsupport::WaitFor([] { return Visible(ToolWindow()); }, 3000));
+    ScreenPixels shown;
+    EXPECT_TRUE(IsMasked(shown.at(300, 300), KnownScreen::Expected(300, 300)));
+}
+
+TEST_F(ClipE2E, RightButtonSelectsLikeTheLeft) {
+    DragPath({{100, 100}, {200, 180}, {300, 260}}, 3);
+    Release(3);
+    EXPECT_TRUE(WaitForClipEnd());
+}
+
+TEST_F(ClipE2E, EscapeEndsTheClipAndTheNextRequestCapturesAfresh) {
+    Xdo(L"key Escape");
+    ASSERT_TRUE(WaitForClipEnd());
+    EXPECT_FALSE(ToolWindow());
+    EXPECT_EQ(resident_.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+
+    // Something new on the screen: the next clip must show it.
+    screen_->SetInverted(true);
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    ASSERT_TRUE(WaitForClip());
+    ScreenPixels shown;
+    for (POINT p : {POINT{100, 100}, POINT{300, 300}})
+        EXPECT_TRUE(IsMasked(shown.at(p.x, p.y), KnownScreen::Expected(p.x, p.y, true))) << p.x << "," << p.y;
+}
+
+TEST_F(ClipE2E, SecondRequestDuringAClipStartsOverWithANewCapture) {
+    // The picture changes under the frozen screen: only a new capture can show it.
+    screen_->SetInverted(true);
+    {
+        ScreenPixels before;
+        ASSERT_TRUE(IsMasked(before.at(100, 100), KnownScreen::Expected(100, 100)));
+    }
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_TRUE(testsupport::WaitFor(
+        [] {
+            ScreenPixels now;
+            return IsMasked(now.at(100, 100), KnownScreen::Expected(100, 100, true));
+        },
+        10000));
+    EXPECT_TRUE(WaitForClip());
+}
+
+TEST_F(ClipE2E, ChosenShapeIsStoredAndUsedByTheNextClip) {
+    HWND tool = ToolWindow();
+    HWND combo = FindWindowExW(tool, nullptr, L"ComboBox", nullptr);
+    ASSERT_NE(combo, nullptr);
+    RECT field;
+    GetWindowRect(combo, &field);
+    // Open the list and pick its second entry with the mouse.
+    Xdo(L"mousemove " + std::to_wstring(field.left + 30) + L" " + std::to_wstring(field.top + 12) + L" click 1");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return SendMessageW(combo, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3000));
+    // The open list is a top-level window of its own; rectangles do not cross processes in the
+    // list messages, so take its window rectangle and the entry height.
+    HWND dropped = nullptr;
+    for (HWND w = FindWindowExW(nullptr, nullptr, L"ComboLBox", nullptr); w;
+         w = FindWindowExW(nullptr, w, L"ComboLBox", nullptr)) {
+        if (IsWindowVisible(w))
+            dropped = w;
+    }
+    ASSERT_NE(dropped, nullptr);
+    RECT list{};
+    ASSERT_TRUE(GetWindowRect(dropped, &list));
+    const int itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    ASSERT_GT(itemHeight, 0);
+    const int entryY = list.top + 1 + itemHeight + itemHeight / 2;
+    Xdo(L"mousemove " + std::to_wstring((list.left + list.right) / 2) + L" " + std::to_wstring(entryY) + L" click 1");
+    CRegistryMgr registry;
+    DWORD shape = 99;
+    EXPECT_TRUE(testsupport::WaitFor(
+        [&] { return registry.GetDWORD(regnames::kStartup, regnames::kClipShape, shape) && shape == 1; }, 3000))
+        << "ClipShape = " << shape;
+
+    // An ellipse drag now leaves the corners of its rectangle masked.
+    DragPath({{200, 200}, {300, 260}, {600, 500}});
+    testsupport::Pause(300);
+    {
+        ScreenPixels shown;
+        EXPECT_EQ(shown.at(400, 350), KnownScreen::Expected(400, 350));
+        EXPECT_TRUE(IsMasked(shown.at(210, 210), KnownScreen::Expected(210, 210))) << "corner outside the ellipse";
+    }
+    Release();
+    ASSERT_TRUE(WaitForClipEnd());
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    ASSERT_TRUE(WaitForClip());
+    HWND nextCombo = FindWindowExW(ToolWindow(), nullptr, L"ComboBox", nullptr);
+    EXPECT_EQ(SendMessageW(nextCombo, CB_GETCURSEL, 0, 0), 1) << "the next clip starts with the ellipse";
+}
+
+}  // namespace
