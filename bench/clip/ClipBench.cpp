@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "framework/GdiScopes.h"
@@ -27,9 +28,104 @@ double MedianMs(int runs, const std::function<void()>& setup, const std::functio
     return times[times.size() / 2];
 }
 
+BOOL CALLBACK FindClipWindow(HWND hwnd, LPARAM found) {
+    if (!GetPropW(hwnd, L"Snipora_ClipWindow"))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+// Time from a start request to the masked screen on the display, with a resident Snipora:
+// the request is posted to its waiting clip window and the screen is polled at one point until
+// that point shows the masked colour.
+int BenchLaunch(const wchar_t* snipora) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = CreateSolidBrush(RGB(128, 128, 128));
+    wc.lpszClassName = L"ClipBenchBackground";
+    RegisterClassW(&wc);
+    HWND background = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP, 0, 0, w, h, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+    SetWindowPos(background, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    auto pump = [](DWORD ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < end) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(5);
+        }
+    };
+    auto findClip = []() -> HWND {
+        HWND found = nullptr;
+        EnumWindows(FindClipWindow, reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    pump(300);
+
+    std::wstring commandLine = L"\"" + std::wstring(snipora) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(snipora, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start %ls\n", snipora);
+        return 1;
+    }
+    HWND clip = nullptr;
+    for (int i = 0; i < 300 && !(clip = findClip()); ++i)
+        pump(50);
+    if (!clip) {
+        std::printf("no clip window\n");
+        return 1;
+    }
+    pump(1500);
+    PostMessageW(clip, WM_CLOSE, 0, 0);  // back to the hidden wait
+    pump(800);
+
+    HDC screen = GetDC(nullptr);
+    const int px = 7, py = 7;
+    std::vector<double> times;
+    for (int run = 0; run < 7; ++run) {
+        clip = findClip();
+        const COLORREF before = GetPixel(screen, px, py);
+        const auto start = std::chrono::steady_clock::now();
+        PostMessageW(clip, WM_USER + 13, 0x100, 0xA8);
+        double elapsed = -1;
+        while (true) {
+            const COLORREF now = GetPixel(screen, px, py);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (now != before && GetRValue(now) > 150) {
+                elapsed = ms;
+                break;
+            }
+            if (ms > 5000)
+                break;
+        }
+        times.push_back(elapsed);
+        pump(500);
+        PostMessageW(findClip(), WM_CLOSE, 0, 0);
+        pump(800);
+    }
+    ReleaseDC(nullptr, screen);
+    std::sort(times.begin(), times.end());
+    std::printf("screen %dx%d: start request to masked screen shown, median of %zu: %.1f ms (min %.1f, max %.1f)\n", w,
+                h, times.size(), times[times.size() / 2], times.front(), times.back());
+    std::wstring halt = L"\"" + std::wstring(snipora) + L"\" /Halt";
+    PROCESS_INFORMATION hp{};
+    CreateProcessW(snipora, halt.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hp);
+    WaitForSingleObject(pi.hProcess, 10000);
+    DestroyWindow(background);
+    return 0;
+}
+
 }  // namespace
 
-int wmain() {
+int wmain(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wstring(argv[1]) == L"--launch")
+        return BenchLaunch(argv[2]);
+
     GdiplusSession gdiplus;
     const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
     WindowDc screenDc(nullptr);
