@@ -1,0 +1,194 @@
+// Times the clip's expensive steps on the real screen under Wine: capture and overlay, a
+// full-screen ellipse composition, a 2000-point free-form punch and one rectangle-drag
+// repaint. Prints the median of several runs of each, in milliseconds.
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "framework/GdiScopes.h"
+#include "snipora/capture/ClipMgr.h"
+
+namespace {
+
+double MedianMs(int runs, const std::function<void()>& setup, const std::function<void()>& step) {
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        const auto start = std::chrono::steady_clock::now();
+        step();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+BOOL CALLBACK FindClipWindow(HWND hwnd, LPARAM found) {
+    if (!GetPropW(hwnd, L"Snipora_ClipWindow"))
+        return TRUE;
+    *reinterpret_cast<HWND*>(found) = hwnd;
+    return FALSE;
+}
+
+// Time from a start request to the masked screen on the display, with a resident Snipora:
+// the request is posted to its waiting clip window and the screen is polled at one point until
+// that point shows the masked colour.
+int BenchLaunch(const wchar_t* snipora) {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = CreateSolidBrush(RGB(128, 128, 128));
+    wc.lpszClassName = L"ClipBenchBackground";
+    RegisterClassW(&wc);
+    HWND background = CreateWindowExW(WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP, 0, 0, w, h, nullptr, nullptr,
+                                      wc.hInstance, nullptr);
+    SetWindowPos(background, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+    auto pump = [](DWORD ms) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        MSG msg;
+        while (std::chrono::steady_clock::now() < end) {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+                DispatchMessageW(&msg);
+            Sleep(5);
+        }
+    };
+    auto findClip = []() -> HWND {
+        HWND found = nullptr;
+        EnumWindows(FindClipWindow, reinterpret_cast<LPARAM>(&found));
+        return found;
+    };
+    pump(300);
+
+    std::wstring commandLine = L"\"" + std::wstring(snipora) + L"\"";
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(snipora, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+        std::printf("cannot start %ls\n", snipora);
+        return 1;
+    }
+    HWND clip = nullptr;
+    for (int i = 0; i < 300 && !(clip = findClip()); ++i)
+        pump(50);
+    if (!clip) {
+        std::printf("no clip window\n");
+        return 1;
+    }
+    pump(1500);
+    PostMessageW(clip, WM_CLOSE, 0, 0);  // back to the hidden wait
+    pump(800);
+
+    HDC screen = GetDC(nullptr);
+    const int px = 7, py = 7;
+    std::vector<double> times;
+    for (int run = 0; run < 7; ++run) {
+        clip = findClip();
+        const COLORREF before = GetPixel(screen, px, py);
+        const auto start = std::chrono::steady_clock::now();
+        PostMessageW(clip, WM_USER + 13, 0x100, 0xA8);
+        double elapsed = -1;
+        while (true) {
+            const COLORREF now = GetPixel(screen, px, py);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (now != before && GetRValue(now) > 150) {
+                elapsed = ms;
+                break;
+            }
+            if (ms > 5000)
+                break;
+        }
+        times.push_back(elapsed);
+        pump(500);
+        PostMessageW(findClip(), WM_CLOSE, 0, 0);
+        pump(800);
+    }
+    ReleaseDC(nullptr, screen);
+    std::sort(times.begin(), times.end());
+    std::printf("screen %dx%d: start request to masked screen shown, median of %zu: %.1f ms (min %.1f, max %.1f)\n", w,
+                h, times.size(), times[times.size() / 2], times.front(), times.back());
+    std::wstring halt = L"\"" + std::wstring(snipora) + L"\" /Halt";
+    PROCESS_INFORMATION hp{};
+    CreateProcessW(snipora, halt.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hp);
+    WaitForSingleObject(pi.hProcess, 10000);
+    DestroyWindow(background);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wstring(argv[1]) == L"--launch")
+        return BenchLaunch(argv[2]);
+
+    GdiplusSession gdiplus;
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    WindowDc screenDc(nullptr);
+    CClipMgr clip;
+    const int runs = 7;
+    auto nothing = [] {};
+
+    const double prepare = MedianMs(runs, [&] { clip.Reset(); }, [&] { clip.Prepare(); });
+    const double overlay = MedianMs(runs, nothing, [&] { clip.BuildOverlay(screenDc.get()); });
+
+    const double ellipse = MedianMs(
+        runs,
+        [&] {
+            clip.BuildOverlay(screenDc.get());
+            clip.SetClipType(1);
+            clip.Strategy()->OnButtonDown(0, 0);
+            clip.Track(w, h);
+            clip.Strategy()->OnButtonUp(w, h);
+        },
+        [&] { clip.ComposeClip(); });
+
+    const double punch = MedianMs(
+        runs,
+        [&] {
+            clip.BuildOverlay(screenDc.get());
+            clip.SetClipType(2);
+            clip.Strategy()->OnButtonDown(w / 2, h / 2);
+            for (int i = 1; i < 2000; ++i) {
+                const double a = i * 0.0314159 * 2, r = (h / 2 - 10) * (0.6 + 0.4 * std::sin(a * 7));
+                clip.Track(w / 2 + static_cast<int>(r * std::cos(a)), h / 2 + static_cast<int>(r * std::sin(a)));
+            }
+        },
+        [&] { clip.Strategy()->OnButtonUp(w / 2, h / 2); });
+
+    // One rectangle-drag repaint: two block copies through a clip path, the outline, the present.
+    MemoryDc back(screenDc.get());
+    UniqueBitmap backBitmap(CreateCompatibleBitmap(screenDc.get(), w, h));
+    SelectedObject select(back.get(), backBitmap.get());
+    Gdiplus::Pen pen(Gdiplus::Color(0xFFFF0000), 2.0f);
+    int step = 0;
+    const double repaint = MedianMs(31, nothing, [&] {
+        const int x = 100 + step, y = 80 + step;
+        ++step;
+        BitBlt(back.get(), 0, 0, w, h, clip.ClearDc(), 0, 0, SRCCOPY);
+        BeginPath(back.get());
+        Rectangle(back.get(), 50, 40, x + 400, y + 300);
+        EndPath(back.get());
+        SelectClipPath(back.get(), RGN_DIFF);
+        BitBlt(back.get(), 0, 0, w, h, clip.MaskedDc(), 0, 0, SRCCOPY);
+        SelectClipRgn(back.get(), nullptr);
+        {
+            Gdiplus::Graphics graphics(back.get());
+            graphics.DrawRectangle(&pen, 50, 40, x + 350, y + 260);
+        }
+        BitBlt(screenDc.get(), 0, 0, w, h, back.get(), 0, 0, SRCCOPY);
+        GdiFlush();
+    });
+
+    std::printf("screen %dx%d, median of %d runs (ms)\n", w, h, runs);
+    std::printf("  Prepare (capture + bitmaps)      %8.1f\n", prepare);
+    std::printf("  BuildOverlay (mask, DCs)          %8.1f\n", overlay);
+    std::printf("  ComposeClip, full-screen ellipse  %8.1f\n", ellipse);
+    std::printf("  free-form punch, 2000 points      %8.1f\n", punch);
+    std::printf("  rectangle-drag repaint            %8.1f\n", repaint);
+    return 0;
+}
