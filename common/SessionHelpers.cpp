@@ -128,19 +128,32 @@ bool IsActiveConsoleSession() {
 }
 
 bool IsProcessInConsoleSession(const wchar_t* name) {
+    return FirstProcessInConsoleSession(&name, 1) == 0;
+}
+
+int FirstProcessInConsoleSession(const wchar_t* const* names, int count) {
     const DWORD console = WTSGetActiveConsoleSessionId();
-    const std::wstring wanted = Lower(name ? name : L"");
+    std::vector<std::wstring> wanted;
+    for (int i = 0; i < count; ++i)
+        wanted.push_back(Lower(names[i] ? names[i] : L""));
     UniqueFileHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (!snapshot)
-        return false;
+        return -1;
+    int best = -1;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof(entry);
     for (BOOL more = Process32FirstW(snapshot.get(), &entry); more; more = Process32NextW(snapshot.get(), &entry)) {
-        if (Lower(entry.szExeFile).find(wanted) == std::wstring::npos)
-            continue;
-        DWORD session = 0;
-        if (ProcessIdToSessionId(entry.th32ProcessID, &session) && session == console)
-            return true;
+        const std::wstring exe = Lower(entry.szExeFile);
+        for (int i = 0; i < count && (best < 0 || i < best); ++i) {
+            if (exe.find(wanted[static_cast<size_t>(i)]) == std::wstring::npos)
+                continue;
+            DWORD session = 0;
+            if (ProcessIdToSessionId(entry.th32ProcessID, &session) && session == console)
+                best = i;
+            break;
+        }
+        if (best == 0)
+            break;
     }
-    return false;
+    return best;
 }

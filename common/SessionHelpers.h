@@ -18,3 +18,6 @@ bool IsActiveConsoleSession();
 // Some process whose executable name contains `name` (ignoring case) runs in the active
 // console session.
 bool IsProcessInConsoleSession(const wchar_t* name);
+// The same question for several names with one walk of the process list: the index of the
+// first name (in the order given) that IsProcessInConsoleSession would answer true for, or -1.
+int FirstProcessInConsoleSession(const wchar_t* const* names, int count);

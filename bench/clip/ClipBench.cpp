@@ -120,9 +120,57 @@ int BenchLaunch(const wchar_t* snipora) {
     return 0;
 }
 
+// Time from starting Snipora to its resident clip window existing (the waiting state is
+// reached right after), and to the first clip's window shown.
+int BenchStartup(const wchar_t* snipora) {
+    std::vector<double> toWindow, toShown;
+    for (int run = 0; run < 5; ++run) {
+        std::wstring commandLine = L"\"" + std::wstring(snipora) + L"\"";
+        STARTUPINFOW si{};
+        si.cb = sizeof(si);
+        PROCESS_INFORMATION pi{};
+        const auto start = std::chrono::steady_clock::now();
+        if (!CreateProcessW(snipora, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return 1;
+        HWND clip = nullptr;
+        double window = -1, shown = -1;
+        while (std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            if (!clip) {
+                EnumWindows(FindClipWindow, reinterpret_cast<LPARAM>(&clip));
+                if (clip)
+                    window = ms;
+            }
+            if (clip && IsWindowVisible(clip)) {
+                shown = ms;
+                break;
+            }
+            Sleep(2);
+        }
+        toWindow.push_back(window);
+        toShown.push_back(shown);
+        std::wstring halt = L"\"" + std::wstring(snipora) + L"\" /Halt";
+        PROCESS_INFORMATION hp{};
+        CreateProcessW(snipora, halt.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hp);
+        WaitForSingleObject(pi.hProcess, 10000);
+        WaitForSingleObject(hp.hProcess, 10000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+        CloseHandle(hp.hProcess);
+        CloseHandle(hp.hThread);
+    }
+    std::sort(toWindow.begin(), toWindow.end());
+    std::sort(toShown.begin(), toShown.end());
+    std::printf("start to resident clip window: median %.1f ms (min %.1f, max %.1f); to the first clip shown: median %.1f ms\n",
+                toWindow[2], toWindow.front(), toWindow.back(), toShown[2]);
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wstring(argv[1]) == L"--startup")
+        return BenchStartup(argv[2]);
     if (argc > 2 && std::wstring(argv[1]) == L"--launch")
         return BenchLaunch(argv[2]);
 

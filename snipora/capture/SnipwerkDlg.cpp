@@ -76,9 +76,8 @@ void CSnipwerkDlg::HideWaiting() {
 }
 
 void CSnipwerkDlg::BeginClip() {
-    for (const wchar_t* program : kVideoPrograms) {
-        if (!IsProcessInConsoleSession(program))
-            continue;
+    // One walk of the process list answers for the whole list.
+    if (FirstProcessInConsoleSession(kVideoPrograms, 5) >= 0) {
         if (HWND notice = winsearch::FindTopLevelWindowWithProp(kPropViderWarningWindow)) {
             PostMessageW(notice, WM_CLIP_VIDEONOTICE, 0, 0);
             return;
@@ -91,6 +90,8 @@ void CSnipwerkDlg::BeginClip() {
         return;
     }
     StartClip();
+    // Show the frozen screen before anything slower happens.
+    UpdateWindow(hwnd());
     StartSiblingProgram(L"Unveil.exe", nullptr);
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     ForceForegroundRaiseFirst(hwnd());
@@ -174,6 +175,8 @@ void CSnipwerkDlg::ShowFullScreen() {
     SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     ForceForegroundRaiseFirst(hwnd());
+    InvalidateRect(hwnd(), nullptr, FALSE);
+    UpdateWindow(hwnd());  // the masked screen first, then the tool window
 
     if (toolWnd_.IsOpen())
         toolWnd_.Destroy();

@@ -161,6 +161,30 @@ TEST_F(ClipE2E, EscapeEndsTheClipAndTheNextRequestCapturesAfresh) {
         EXPECT_TRUE(IsMasked(shown.at(p.x, p.y), KnownScreen::Expected(p.x, p.y, true))) << p.x << "," << p.y;
 }
 
+TEST_F(ClipE2E, NoClipStartsWhileAVideoProgramRuns) {
+    Xdo(L"key Escape");
+    ASSERT_TRUE(WaitForClipEnd());
+    // A program whose name contains one of the video programs' names, running in this session.
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring viewer = std::wstring(temp) + L"DrenTV-viewer.exe";
+    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoReady");
+    Child video;
+    ASSERT_TRUE(testsupport::Start(video, viewer,
+                                   L"construct 0 SnipE2eVideoReady \"" + std::wstring(temp) + L"video-report.txt\""));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_FALSE(testsupport::WaitFor([] { return Visible(ClipWindow()); }, 3000)) << "no capture while it runs";
+
+    video.Kill();
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_TRUE(WaitForClip());
+    DeleteFileW(viewer.c_str());
+}
+
 TEST_F(ClipE2E, SecondRequestDuringAClipStartsOverWithANewCapture) {
     // The picture changes under the frozen screen: only a new capture can show it.
     screen_->SetInverted(true);
