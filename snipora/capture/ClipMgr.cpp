@@ -3,7 +3,6 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/GdiScopes.h"
-#include "framework/LockedBits.h"
 #include "snipora/capture/EllipseClip.h"
 #include "snipora/capture/FreeClip.h"
 #include "snipora/capture/RectangleClip.h"
@@ -16,35 +15,47 @@ void DeleteAndClear(T*& p) {
     p = nullptr;
 }
 
-// Copies a whole 32-bit image into a DC at (0, 0). The images drawn this way are opaque (the
-// screenshot and the masked screenshot), so this equals drawing them with GDI+ over a cleared
-// surface, without GDI+'s per-call cost on a full screen.
-void CopyImageToDc(Gdiplus::Bitmap* image, HDC dc, Gdiplus::PixelFormat format) {
-    LockedBits bits(image, Gdiplus::ImageLockModeRead, format);
-    if (!bits)
+}  // namespace
+
+// DIB image
+
+CDibImage::CDibImage(int width, int height, Gdiplus::PixelFormat format) {
+    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > (1LL << 28))
         return;
-    const PixelView& v = bits.view();
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = v.stride;
-    info.bmiHeader.biHeight = -v.height;  // top-down rows
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top-down rows
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(v.width), static_cast<DWORD>(v.height), 0, 0, 0,
-                      static_cast<UINT>(v.height), v.pixels, &info, DIB_RGB_COLORS);
+    void* bits = nullptr;
+    dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib_ || !bits)
+        return;
+    bits_ = static_cast<uint32_t*>(bits);
+    width_ = width;
+    height_ = height;
+    auto* bitmap = new Gdiplus::Bitmap(width, height, width * 4, format, static_cast<BYTE*>(bits));
+    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
+        delete bitmap;
+        return;
+    }
+    bitmap_ = bitmap;
 }
 
-}  // namespace
+CDibImage::~CDibImage() {
+    delete bitmap_;  // before the pixels it draws from
+    if (dib_)
+        DeleteObject(dib_);
+}
 
 // Screenshot
 
-CScreenShotMgr::~CScreenShotMgr() {
-    delete screenshot_;
-}
+CScreenShotMgr::~CScreenShotMgr() = default;
 
 void CScreenShotMgr::Capture() {
-    DeleteAndClear(screenshot_);
+    image_.reset();
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
     if (width_ <= 0 || height_ <= 0)
@@ -53,40 +64,18 @@ void CScreenShotMgr::Capture() {
     WindowDc screen(desktop);
     if (!screen)
         return;
-    // A 32-bit top-down DIB section as the copy's target: its pixels can be handed to GDI+
-    // without another read through GDI.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = -height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* dibBits = nullptr;
-    UniqueBitmap bitmap(CreateDIBSection(screen.get(), &info, DIB_RGB_COLORS, &dibBits, nullptr, 0));
+    // The copy lands straight in the pixels GDI+ reads: the screenshot keeps them as its own.
+    auto image = std::make_unique<CDibImage>(width_, height_, PixelFormat32bppRGB);
     MemoryDc memory(screen.get());
-    if (!bitmap || !memory || !dibBits)
+    if (!image->ok() || !memory)
         return;
     {
-        SelectedObject select(memory.get(), bitmap.get());
-        BitBlt(memory.get(), 0, 0, width_, height_, screen.get(), 0, 0, SRCCOPY);
+        SelectedObject select(memory.get(), image->Dib());
+        if (!BitBlt(memory.get(), 0, 0, width_, height_, screen.get(), 0, 0, SRCCOPY))
+            return;
     }
     GdiFlush();
-    // The GDI+ bitmap keeps its own copy of the pixels.
-    auto copy = std::make_unique<Gdiplus::Bitmap>(width_, height_, PixelFormat32bppRGB);
-    if (copy->GetLastStatus() != Gdiplus::Ok)
-        return;
-    {
-        LockedBits target(copy.get(), Gdiplus::ImageLockModeWrite, PixelFormat32bppRGB);
-        if (!target)
-            return;
-        const auto* from = static_cast<const uint32_t*>(dibBits);
-        for (int y = 0; y < height_; ++y) {
-            const uint32_t* row = from + static_cast<size_t>(y) * width_;
-            std::copy(row, row + width_, &target.view().at(0, y));
-        }
-    }
-    screenshot_ = copy.release();
+    image_ = std::move(image);
 }
 
 // Clip manager
@@ -115,11 +104,17 @@ bool CClipMgr::Prepare() {
     screenshot_ = screenShotMgr_->Screenshot();
     if (!screenshot_)
         return false;
-    const INT w = static_cast<INT>(screenshot_->GetWidth());
-    const INT h = static_cast<INT>(screenshot_->GetHeight());
-    for (Gdiplus::Bitmap** image : {&mask_, &masked_, &work_, &result_}) {
-        if (!*image)
-            *image = new Gdiplus::Bitmap(w, h, PixelFormat32bppARGB);
+    const int w = static_cast<int>(screenshot_->GetWidth());
+    const int h = static_cast<int>(screenshot_->GetHeight());
+    const std::pair<std::unique_ptr<CDibImage>*, Gdiplus::Bitmap**> images[] = {
+        {&maskImage_, &mask_}, {&maskedImage_, &masked_}, {&workImage_, &work_}, {&resultImage_, &result_}};
+    for (const auto& [image, bitmap] : images) {
+        if (*bitmap)
+            continue;
+        *image = std::make_unique<CDibImage>(w, h, PixelFormat32bppARGB);
+        *bitmap = (*image)->Bitmap();
+        if (!*bitmap)
+            image->reset();
     }
     if (!workGraphics_)
         workGraphics_ = new Gdiplus::Graphics(work_);
@@ -140,54 +135,40 @@ void CClipMgr::LoadMaskColor() {
     maskColor_ = ComputeMaskColor(in, RememberedMaskAlpha());
 }
 
-void CClipMgr::ClearImage(Gdiplus::Bitmap* image, Gdiplus::ARGB color) {
-    LockedBits bits(image, Gdiplus::ImageLockModeWrite);
-    if (!bits)
+void CClipMgr::ClearImage(const CDibImage* image, uint32_t color) {
+    if (!image)
         return;
-    const PixelView& v = bits.view();
-    for (int y = 0; y < v.height; ++y) {
-        uint32_t* row = &v.at(0, y);
-        std::fill(row, row + v.width, color);
-    }
+    const PixelView v = image->View();
+    std::fill(v.pixels, v.pixels + static_cast<size_t>(v.stride) * v.height, color);
 }
 
-void CClipMgr::CopyImage(Gdiplus::Bitmap* target, Gdiplus::Bitmap* source, Gdiplus::PixelFormat sourceFormat) {
-    // Both images are opaque where it matters (the screenshot, the masked screen), so a copy
-    // equals clearing the target and drawing the source over it.
-    LockedBits to(target, Gdiplus::ImageLockModeWrite);
-    LockedBits from(source, Gdiplus::ImageLockModeRead, sourceFormat);
-    if (to && from)
-        CopyOpaqueImage(to.view(), from.view());
+void CClipMgr::CopyScreenshotTo(const CDibImage* target) {
+    // The screenshot is opaque, so a copy equals clearing the target and drawing it.
+    if (target && screenShotMgr_ && screenShotMgr_->Image())
+        CopyOpaqueImage(target->View(), screenShotMgr_->Image()->View());
 }
 
 void CClipMgr::FillMask() {
-    ClearImage(mask_, maskColor_);
+    ClearImage(maskImage_.get(), maskColor_);
 }
 
-void CClipMgr::DeleteMemoryDc(HDC& dc, HBITMAP& bitmap, HGDIOBJ& previous) {
+void CClipMgr::DeleteMemoryDc(HDC& dc, HGDIOBJ& previous) {
     if (dc) {
         if (previous)
             SelectObject(dc, previous);
         DeleteDC(dc);
     }
-    if (bitmap)
-        DeleteObject(bitmap);
     dc = nullptr;
-    bitmap = nullptr;
     previous = nullptr;
 }
 
-void CClipMgr::BuildMemoryDc(HDC windowDc, HDC& dc, HBITMAP& bitmap, HGDIOBJ& previous, Gdiplus::Bitmap* source,
-                             Gdiplus::PixelFormat format) {
-    DeleteMemoryDc(dc, bitmap, previous);
-    if (!screenshot_)
+void CClipMgr::BuildMemoryDc(HDC windowDc, HDC& dc, HGDIOBJ& previous, HBITMAP dib) {
+    DeleteMemoryDc(dc, previous);
+    if (!dib)
         return;
     dc = CreateCompatibleDC(windowDc);
-    bitmap = CreateCompatibleBitmap(windowDc, Width(), Height());
-    if (!dc || !bitmap)
-        return;
-    previous = SelectObject(dc, bitmap);
-    CopyImageToDc(source, dc, format);
+    if (dc)
+        previous = SelectObject(dc, dib);
 }
 
 void CClipMgr::BuildOverlay(HDC windowDc) {
@@ -195,30 +176,28 @@ void CClipMgr::BuildOverlay(HDC windowDc) {
     if (!windowDc || !screenshot_ || !mask_ || !masked_)
         return;
     FillMask();
-    {
-        // The screenshot with the (still uniform) mask blended over it.
-        LockedBits masked(masked_, Gdiplus::ImageLockModeWrite);
-        LockedBits shot(screenshot_, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB);
-        if (masked && shot) {
-            CopyOpaqueImage(masked.view(), shot.view());
-            BlendColorOver(masked.view(), maskColor_);
-        }
-    }
-    BuildMemoryDc(windowDc, clearDc_, clearBitmap_, clearPrevious_, screenshot_, PixelFormat32bppRGB);
-    BuildMemoryDc(windowDc, maskedDc_, maskedBitmap_, maskedPrevious_, masked_, PixelFormat32bppARGB);
+    // The screenshot with the (still uniform) mask blended over it.
+    CopyScreenshotTo(maskedImage_.get());
+    if (maskedImage_)
+        BlendColorOver(maskedImage_->View(), maskColor_);
+    // The clip window paints from the very pixels of the screenshot and the masked image.
+    BuildMemoryDc(windowDc, clearDc_, clearPrevious_, screenShotMgr_->Image()->Dib());
+    BuildMemoryDc(windowDc, maskedDc_, maskedPrevious_, maskedImage_ ? maskedImage_->Dib() : nullptr);
 }
 
 void CClipMgr::Reset() {
+    // The memory DCs go first: they hold the DIB sections of the images released below.
+    DeleteMemoryDc(clearDc_, clearPrevious_);
+    DeleteMemoryDc(maskedDc_, maskedPrevious_);
     DeleteAndClear(workGraphics_);
-    DeleteAndClear(mask_);
-    DeleteAndClear(work_);
-    DeleteAndClear(masked_);
-    DeleteAndClear(result_);
+    maskImage_.reset();
+    workImage_.reset();
+    maskedImage_.reset();
+    resultImage_.reset();
+    mask_ = work_ = masked_ = result_ = nullptr;
     strategy_.reset();
     screenShotMgr_.reset();
     screenshot_ = nullptr;
-    DeleteMemoryDc(clearDc_, clearBitmap_, clearPrevious_);
-    DeleteMemoryDc(maskedDc_, maskedBitmap_, maskedPrevious_);
 }
 
 void CClipMgr::SetClipType(int type) {
@@ -245,7 +224,8 @@ void CClipMgr::Track(int x, int y) {
         return;
     switch (clipType_) {
     case 0:
-        CopyImage(work_, masked_, PixelFormat32bppARGB);
+        if (workImage_ && maskedImage_)
+            CopyOpaqueImage(workImage_->View(), maskedImage_->View());
         strategy_->DrawPreview(work_, screenshot_, x, y);
         break;
     case 1:
@@ -253,7 +233,7 @@ void CClipMgr::Track(int x, int y) {
         strategy_->OnDrag(mask_, x, y);
         break;
     default:
-        CopyImage(work_, screenshot_, PixelFormat32bppRGB);
+        CopyScreenshotTo(workImage_.get());
         strategy_->OnDrag(work_, x, y);
         break;
     }
@@ -266,43 +246,35 @@ void CClipMgr::SetClipRect(const RECT& rect) {
             return;
         strategy_->ApplyRectToMask(mask_, rect);
         // The work image shows the screenshot under the mask with its new hole.
-        CopyImage(work_, screenshot_, PixelFormat32bppRGB);
-        LockedBits work(work_, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
-        LockedBits mask(mask_, Gdiplus::ImageLockModeRead);
-        if (work && mask)
-            BlendOver(work.view(), mask.view());
+        CopyScreenshotTo(workImage_.get());
+        if (workImage_ && maskImage_)
+            BlendOver(workImage_->View(), maskImage_->View());
         return;
     }
     if (!strategy_)
         return;
-    ClearImage(result_, kClearPixel);
+    ClearImage(resultImage_.get(), kClearPixel);
     strategy_->ApplyRectToResult(result_, screenshot_, rect);
 }
 
 void CClipMgr::ComposeClip() {
-    if (!result_ || !screenshot_)
+    if (!resultImage_ || !screenShotMgr_ || !screenShotMgr_->Image())
         return;
     const RECT r = strategy_ ? strategy_->GetClipRect() : RECT{};
     const ClipRect clip{r.left, r.top, r.right, r.bottom};
-    ClearImage(result_, kClearPixel);
+    const PixelView result = resultImage_->View();
+    const PixelView shot = screenShotMgr_->Image()->View();
+    ClearImage(resultImage_.get(), kClearPixel);
     switch (clipType_) {
-    case 0: {
+    case 0:
         // An opaque copy of (left, top, width, height): the same pixels drawing it would give.
-        LockedBits result(result_, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeRead);
-        LockedBits shot(screenshot_, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB);
-        if (result && shot)
-            CopyOpaque(result.view(), shot.view(), clip);
+        CopyOpaque(result, shot, clip);
         break;
-    }
     case 1:
-    case 2: {
-        LockedBits result(result_, Gdiplus::ImageLockModeWrite | Gdiplus::ImageLockModeRead);
-        LockedBits shot(screenshot_, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB);
-        LockedBits mask(mask_, Gdiplus::ImageLockModeRead);
-        if (result && shot && mask)
-            ComposeMasked(result.view(), shot.view(), mask.view(), clip);
+    case 2:
+        if (maskImage_)
+            ComposeMasked(result, shot, maskImage_->View(), clip);
         break;
-    }
     default: {
         if (!work_)
             return;

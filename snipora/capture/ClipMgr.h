@@ -5,18 +5,43 @@
 
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/AbstractClipMgr.h"
+#include "snipora/capture/ClipGeometry.h"
 
-// Copy of the primary screen, taken once per clip.
+// A 32-bit top-down DIB section and a GDI+ bitmap over the same pixels: GDI paints it, GDI+
+// draws on it, and whole-image work reads and writes the pixels directly, with no copies.
+class CDibImage {
+public:
+    CDibImage(int width, int height, Gdiplus::PixelFormat format);
+    ~CDibImage();
+    CDibImage(const CDibImage&) = delete;
+    CDibImage& operator=(const CDibImage&) = delete;
+
+    bool ok() const { return bitmap_ != nullptr; }
+    HBITMAP Dib() const { return dib_; }
+    Gdiplus::Bitmap* Bitmap() const { return bitmap_; }
+    PixelView View() const { return PixelView{bits_, width_, height_, width_}; }
+
+private:
+    HBITMAP dib_ = nullptr;
+    uint32_t* bits_ = nullptr;
+    Gdiplus::Bitmap* bitmap_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+};
+
+// Copy of the primary screen, taken once per clip. Its fourth byte is undefined: the copy is
+// opaque (32-bit RGB).
 class CScreenShotMgr {
 public:
     virtual ~CScreenShotMgr();
     void Capture();
-    Gdiplus::Bitmap* Screenshot() const { return screenshot_; }
+    Gdiplus::Bitmap* Screenshot() const { return image_ ? image_->Bitmap() : nullptr; }
+    const CDibImage* Image() const { return image_.get(); }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
-    Gdiplus::Bitmap* screenshot_ = nullptr;
+    std::unique_ptr<CDibImage> image_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -63,11 +88,10 @@ public:
 
 private:
     void FillMask();
-    void ClearImage(Gdiplus::Bitmap* image, Gdiplus::ARGB color);
-    void BuildMemoryDc(HDC windowDc, HDC& dc, HBITMAP& bitmap, HGDIOBJ& previous, Gdiplus::Bitmap* source,
-                       Gdiplus::PixelFormat format);
-    void CopyImage(Gdiplus::Bitmap* target, Gdiplus::Bitmap* source, Gdiplus::PixelFormat sourceFormat);
-    void DeleteMemoryDc(HDC& dc, HBITMAP& bitmap, HGDIOBJ& previous);
+    static void ClearImage(const CDibImage* image, uint32_t color);
+    void CopyScreenshotTo(const CDibImage* target);
+    static void BuildMemoryDc(HDC windowDc, HDC& dc, HGDIOBJ& previous, HBITMAP dib);
+    static void DeleteMemoryDc(HDC& dc, HGDIOBJ& previous);
 
     std::unique_ptr<CScreenShotMgr> screenShotMgr_;
     std::unique_ptr<CAbstractClipMgr> strategy_;
@@ -76,12 +100,13 @@ private:
     Gdiplus::Bitmap* screenshot_ = nullptr;  // owned by the screenshot manager
     Gdiplus::Bitmap* work_ = nullptr;
     Gdiplus::Bitmap* result_ = nullptr;
+    // The pixels behind the four images above.
+    std::unique_ptr<CDibImage> maskedImage_, maskImage_, workImage_, resultImage_;
     Gdiplus::Graphics* workGraphics_ = nullptr;
+    // Memory DCs with the screenshot's and the masked image's DIB sections selected.
     HDC clearDc_ = nullptr;
-    HBITMAP clearBitmap_ = nullptr;
     HGDIOBJ clearPrevious_ = nullptr;
     HDC maskedDc_ = nullptr;
-    HBITMAP maskedBitmap_ = nullptr;
     HGDIOBJ maskedPrevious_ = nullptr;
     int clipType_ = 0;
     uint32_t maskColor_ = 0xFF000000;
