@@ -684,6 +684,11 @@ void CPicEditDialog::OnClipLaunch() {
 
 void CPicEditDialog::BringToFront() {
     ForceForegroundRaiseFirst(hwnd());
+    // With the file dialog or the prompt open the editor itself is disabled: the keyboard goes
+    // to that window, which stays above the editor.
+    HWND popup = GetLastActivePopup(hwnd());
+    if (popup && popup != hwnd() && IsWindowVisible(popup))
+        ForceForegroundRaiseFirst(popup);
 }
 
 void CPicEditDialog::ShowSettingsDialog() {

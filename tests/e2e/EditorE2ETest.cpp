@@ -1,0 +1,556 @@
+// The road of one clip after the drag, as a person takes it: the editor opens, the user saves
+// through the file dialog, copies, drags a handle, goes back or closes. Snipora runs resident
+// over a known picture; input comes from xdotool; files, clipboard and screen are read back.
+#include <gtest/gtest.h>
+#include <shlobj.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "KnownScreen.h"
+#include "ScreenPixels.h"
+#include "TestSupport.h"
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "framework/GdiplusSession.h"
+#include "framework/WindowSearch.h"
+
+using testsupport::Child;
+
+namespace {
+
+constexpr int kSaveButton = 1009, kCopyButton = 1010, kBackButton = 1018;
+constexpr uint32_t kViewBackground = 0xFCFCFC;
+
+std::wstring Snipora() {
+    return testsupport::BinFolder() + L"Snipora.exe";
+}
+
+// Polls without handling this process's messages. Handling them while Wine's file dialog in
+// Snipora closes can block this process for good, so after the known picture is shown the
+// tests wait this way.
+template <typename F>
+bool Poll(F condition, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start > ms)
+            return false;
+        Sleep(20);
+    }
+}
+
+// Runs xdotool and waits until it is done. Wine does not wait for a Unix program it starts,
+// so xdotool itself creates a marker file once the commands before it ran; without this, a key
+// typed after a click could arrive before it.
+void Xdo(const std::wstring& args) {
+    static int counter = 0;
+    const std::wstring marker = L"/tmp/snip-e2e-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                                std::to_wstring(++counter);
+    std::wstring windowsMarker = L"Z:" + marker;
+    for (wchar_t& c : windowsMarker)
+        if (c == L'/')
+            c = L'\\';
+    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
+    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
+    DeleteFileW(windowsMarker.c_str());
+}
+
+// Types plain text as key presses (xdotool's "type" would swallow the commands after it).
+void TypeText(const std::wstring& text) {
+    std::wstring keys;
+    for (wchar_t c : text) {
+        std::wstring key;
+        if (iswalnum(c))
+            key.assign(1, c);
+        else if (c == L'.')
+            key = L"period";
+        else if (c == L'-')
+            key = L"minus";
+        else if (c == L'_')
+            key = L"underscore";
+        else if (c == L'\\')
+            key = L"backslash";
+        else if (c == L':')
+            key = L"colon";
+        else if (c == L' ')
+            key = L"space";
+        else
+            continue;
+        keys += L" " + key;
+    }
+    Xdo(L"key --delay 20" + keys);
+}
+
+void Pause(DWORD ms) {
+    Sleep(ms);
+}
+
+void MoveTo(POINT p) {
+    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+    Pause(50);
+}
+
+void Click(POINT p) {
+    MoveTo(p);
+    Xdo(L"click 1");
+}
+
+// Drags in small steps, as a hand would; `release` false leaves the button down.
+void Drag(POINT from, POINT to, bool release = true) {
+    MoveTo(from);
+    Xdo(L"mousedown 1");
+    for (int i = 1; i <= 6; ++i) {
+        Xdo(L"mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 6) + L" " +
+            std::to_wstring(from.y + (to.y - from.y) * i / 6));
+        Sleep(30);
+    }
+    if (release)
+        Xdo(L"mouseup 1");
+}
+
+HWND EditWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
+}
+HWND ClipWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+}
+HWND ToolWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
+}
+bool Visible(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd);
+}
+
+POINT CentreOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+// A top-level dialog of Snipora's other than the editor (file dialog, message box).
+HWND FindDialog(const wchar_t* title) {
+    return FindWindowW(L"#32770", title);
+}
+
+// The file dialog of Save ("Save" under Wine, "Save As" on Windows).
+HWND SaveDialog() {
+    HWND dialog = FindDialog(L"Save");
+    return dialog ? dialog : SaveDialog();
+}
+
+std::wstring Pictures() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+std::wstring TempPath(const wchar_t* name) {
+    wchar_t temp[MAX_PATH] = {};
+    ExpandEnvironmentStringsW(L"%TEMP%", temp, MAX_PATH);
+    return std::wstring(temp) + L"\\" + name;
+}
+
+struct Image {
+    int w = 0, h = 0;
+    std::vector<uint32_t> px;  // 0xAARRGGBB
+    uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
+};
+
+// GDI+ starts once for the whole program: it cannot start again after a shutdown.
+GdiplusSession& Gdiplus() {
+    static GdiplusSession session;
+    return session;
+}
+
+Image LoadImageFile(const std::wstring& path) {
+    Image image;
+    Gdiplus();
+    Gdiplus::Bitmap file(path.c_str());
+    if (file.GetLastStatus() != Gdiplus::Ok)
+        return image;
+    image.w = static_cast<int>(file.GetWidth());
+    image.h = static_cast<int>(file.GetHeight());
+    image.px.resize(static_cast<size_t>(image.w) * image.h);
+    Gdiplus::BitmapData data{};
+    Gdiplus::Rect all(0, 0, image.w, image.h);
+    file.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
+    for (int y = 0; y < image.h; ++y)
+        memcpy(&image.px[static_cast<size_t>(y) * image.w], static_cast<BYTE*>(data.Scan0) + y * data.Stride,
+               image.w * 4);
+    file.UnlockBits(&data);
+    return image;
+}
+
+// Where the known picture's pixel (x, y) shows inside the editor's canvas: the offset that
+// puts the clip's centre pixel right and then every pixel of a grid of the clip.
+bool FindShownOffset(HWND canvas, const RECT& clip, POINT* offset) {
+    RECT area{};
+    if (!canvas || !GetClientRect(canvas, &area))
+        return false;
+    MapWindowPoints(canvas, nullptr, reinterpret_cast<POINT*>(&area), 2);
+    const screenpixels::Pixels shown = screenpixels::CaptureScreen(area);
+    auto shownAt = [&](int sx, int sy, uint32_t* value) {
+        if (sx < area.left || sy < area.top || sx >= area.right || sy >= area.bottom)
+            return false;
+        *value = shown.at(sx - area.left, sy - area.top);
+        return true;
+    };
+    auto matches = [&](int dx, int dy) {
+        for (int y = clip.top; y < clip.bottom; y += 7)
+            for (int x = clip.left; x < clip.right; x += 11) {
+                uint32_t value = 0;
+                if (!shownAt(x + dx, y + dy, &value) || value != (KnownScreen::Expected(x, y) & 0xFFFFFF))
+                    return false;
+            }
+        return true;
+    };
+    const int cx = (clip.left + clip.right) / 2, cy = (clip.top + clip.bottom) / 2;
+    const uint32_t centre = KnownScreen::Expected(cx, cy) & 0xFFFFFF;
+    for (int sy = area.top; sy < area.bottom; ++sy)
+        for (int sx = area.left; sx < area.right; ++sx) {
+            if (shown.at(sx - area.left, sy - area.top) != centre || !matches(sx - cx, sy - cy))
+                continue;
+            *offset = {sx - cx, sy - cy};
+            return true;
+        }
+    return false;
+}
+
+HWND CanvasOf(HWND edit) {
+    return edit ? FindWindowExW(edit, nullptr, L"#32770", nullptr) : nullptr;
+}
+
+
+class EditorE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        setvbuf(stdout, nullptr, _IONBF, 0);
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
+        testsupport::DeleteRegistryTree(regnames::kRoot);
+        screen_ = std::make_unique<KnownScreen>();
+    }
+    void TearDown() override {
+        Xdo(L"mouseup 1");
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        resident_.Wait(10000);
+        screen_.reset();
+    }
+
+    // Starts Snipora with the shape and cuts `clip` out of the known picture; returns the
+    // milliseconds from the release to the editor showing the clip.
+    double OpenEditor(int shape, const RECT& clip) {
+        shape_ = shape;
+        CRegistryMgr registry;
+        registry.CreateKey(regnames::kStartup);
+        registry.SetDWORD(regnames::kStartup, regnames::kClipShape, static_cast<DWORD>(shape));
+        EXPECT_TRUE(testsupport::Start(resident_, Snipora(), L""));
+        EXPECT_TRUE(Poll([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000));
+        Pause(300);
+        Drag({clip.left, clip.top}, {clip.right, clip.bottom}, false);
+        const auto released = std::chrono::steady_clock::now();
+        Xdo(L"mouseup 1");
+        POINT offset{};
+        const bool shown = Poll(
+            [&] { return Visible(EditWindow()) && FindShownOffset(CanvasOf(EditWindow()), Inner(clip), &offset); },
+            20000);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - released).count();
+        EXPECT_TRUE(shown) << "the editor shows the clip";
+        // Wine may give the window its frame a moment later, which resizes and re-centres the
+        // view: wait until the clip stays where it is.
+        for (int i = 0; i < 20; ++i) {
+            Pause(250);
+            POINT again{};
+            if (FindShownOffset(CanvasOf(EditWindow()), Inner(clip), &again) && again.x == offset.x &&
+                again.y == offset.y)
+                break;
+            offset = again;
+        }
+        offset_ = offset;
+        return ms;
+    }
+    // A part of the clip that shows the screen itself: inside the frame and handles, and for
+    // the ellipse inside the ellipse.
+    RECT Inner(const RECT& r) const {
+        if (shape_ == 1) {
+            const int w = (r.right - r.left) / 4, h = (r.bottom - r.top) / 4;
+            return {r.left + w, r.top + h, r.right - w, r.bottom - h};
+        }
+        return {r.left + 10, r.top + 10, r.right - 10, r.bottom - 10};
+    }
+    POINT OnScreen(int x, int y) const { return {x + offset_.x, y + offset_.y}; }
+    POINT Button(int id) const { return CentreOf(GetDlgItem(EditWindow(), id)); }
+
+    // Save through the file dialog, typing `name` into it; true when the dialog came and went.
+    bool SaveAs(const std::wstring& name, bool jpegFilter = false) {
+        Click(Button(kSaveButton));
+        HWND dialog = nullptr;
+        if (!Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); },
+                                  10000)) {
+            EnumWindows(
+                [](HWND hwnd, LPARAM) -> BOOL {
+                    wchar_t cls[64] = {}, title[64] = {};
+                    GetClassNameW(hwnd, cls, 64);
+                    GetWindowTextW(hwnd, title, 64);
+                    if (IsWindowVisible(hwnd))
+                        printf("window %ls \"%ls\"\n", cls, title);
+                    return TRUE;
+                },
+                0);
+            return false;
+        }
+        Pause(500);
+        HWND nameField = GetDlgItem(dialog, 1152);
+        if (nameField)
+            Click(CentreOf(nameField));
+        if (jpegFilter) {
+            // The file type list: open it and take the second entry.
+            HWND types = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr);
+            if (!types)
+                return false;
+            Click(CentreOf(types));
+            Pause(300);
+            Xdo(L"key Down Return");
+            Pause(300);
+            Click(CentreOf(nameField));
+        }
+        Xdo(L"key ctrl+a");
+        TypeText(name);
+        Xdo(L"key Return");
+        const bool closed = Poll([&] { return !IsWindow(dialog); }, 10000);
+        return closed;
+    }
+
+    std::unique_ptr<KnownScreen> screen_;
+    Child resident_;
+    POINT offset_{};
+    int shape_ = 0;
+};
+
+TEST_F(EditorE2E, DragOpensTheEditorCentredWithTheClipFramedByEightHandles) {
+    const RECT clip{200, 150, 500, 400};
+    const double ms = OpenEditor(0, clip);
+    printf("[ timing ] drag release to editor showing the clip (%dx%d): %.0f ms\n", GetSystemMetrics(SM_CXSCREEN),
+           GetSystemMetrics(SM_CYSCREEN), ms);
+
+    RECT window{}, work{};
+    GetWindowRect(EditWindow(), &window);
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 1);
+    EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 1);
+    EXPECT_FALSE(Visible(ClipWindow()));
+
+    const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    const screenpixels::Pixels shown = screenpixels::CaptureScreen(screen);
+    const int mx = (clip.left + clip.right) / 2, my = (clip.top + clip.bottom) / 2;
+    const POINT handles[] = {{clip.left, clip.top}, {mx, clip.top},    {clip.right, clip.top}, {clip.left, my},
+                             {clip.right, my},      {clip.left, clip.bottom}, {mx, clip.bottom}, {clip.right, clip.bottom}};
+    for (POINT h : handles) {
+        const POINT s = OnScreen(h.x, h.y);
+        EXPECT_EQ(shown.at(s.x, s.y), 0xFFFFFFu) << "handle at " << h.x << "," << h.y;
+        EXPECT_EQ(shown.at(s.x + 8, s.y + 8) == 0xFFFFFFu && shown.at(s.x - 8, s.y - 8) == 0xFFFFFFu, false)
+            << "handles are small circles";
+    }
+    // The frame in the pen's red between the handles; nothing of the screen outside the clip.
+    const POINT frame = OnScreen(clip.left + 40, clip.top);
+    EXPECT_GE(shown.at(frame.x, frame.y) >> 16 & 0xFF, 0xC0u);
+    EXPECT_LE(shown.at(frame.x, frame.y) >> 8 & 0xFF, 0x40u);
+    const POINT outside = OnScreen(clip.left - 30, my);
+    EXPECT_EQ(shown.at(outside.x, outside.y), kViewBackground);
+}
+
+TEST_F(EditorE2E, SaveWritesThePngTheUserNamesEqualToTheScreen) {
+    const RECT clip{180, 120, 460, 330};
+    OpenEditor(0, clip);
+    const std::wstring path = Pictures() + L"\\e2e-rect.PNG";
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-rect.PNG"));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(path); }, 10000));
+    Pause(300);
+    const Image image = LoadImageFile(path);
+    ASSERT_EQ(image.w, clip.right - clip.left);
+    ASSERT_EQ(image.h, clip.bottom - clip.top);
+    int mismatches = 0;
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w; ++x)
+            mismatches += image.at(x, y) != KnownScreen::Expected(clip.left + x, clip.top + y);
+    EXPECT_EQ(mismatches, 0);
+
+    // Saved and unchanged: Esc closes at once, and Snipora waits hidden.
+    Xdo(L"key Escape");
+    EXPECT_TRUE(Poll([] { return !EditWindow(); }, 5000));
+    EXPECT_FALSE(Visible(ClipWindow()));
+    EXPECT_EQ(resident_.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+}
+
+TEST_F(EditorE2E, EllipseIsTransparentOutsideAsPngAndWhiteAsJpeg) {
+    const RECT clip{300, 200, 560, 380};
+    OpenEditor(1, clip);
+    const std::wstring png = Pictures() + L"\\e2e-ellipse.PNG";
+    DeleteFileW(png.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-ellipse.PNG"));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(png); }, 10000));
+    Pause(300);
+    Image image = LoadImageFile(png);
+    ASSERT_EQ(image.w, 260);
+    EXPECT_EQ(image.at(2, 2) >> 24, 0u) << "corner transparent";
+    EXPECT_EQ(image.at(130, 90), KnownScreen::Expected(430, 290)) << "centre is the screen";
+
+    // A name without PNG or JPG gets the selected filter's extension: the file is a PNG.
+    const std::wstring other = Pictures() + L"\\e2e-ellipse.bmp.PNG";
+    DeleteFileW(other.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-ellipse.bmp"));
+    EXPECT_TRUE(Poll([&] { return testsupport::FileExists(other); }, 10000));
+
+    // JPEG: the user picks the JPEG filter and types a bare name.
+    const std::wstring jpg = Pictures() + L"\\e2e-ellipse.JPG";
+    DeleteFileW(jpg.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-ellipse", /*jpegFilter=*/true));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(jpg); }, 10000));
+    Pause(300);
+    image = LoadImageFile(jpg);
+    ASSERT_EQ(image.w, 260);
+    const uint32_t corner = image.at(2, 2);
+    EXPECT_GE(corner >> 16 & 0xFF, 245u);
+    EXPECT_GE(corner >> 8 & 0xFF, 245u);
+    EXPECT_GE(corner & 0xFF, 245u);
+    EXPECT_EQ(corner >> 24, 0xFFu);
+}
+
+TEST_F(EditorE2E, CopyPutsFourFormatsThatAnotherProgramReadsWhileSniporaLives) {
+    const RECT clip{100, 100, 400, 300};
+    OpenEditor(1, clip);
+    const std::wstring cutPng = TempPath(L"Cut.png");
+    DeleteFileW(cutPng.c_str());
+    Click(Button(kCopyButton));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(cutPng); }, 10000));
+    Pause(500);
+
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"snip_e2e_clipboard";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    for (const wchar_t* f : {L"\\formats.txt", L"\\png.bin", L"\\dibv5.bin", L"\\gif.bin", L"\\bitmap.bin"})
+        DeleteFileW((folder + f).c_str());
+    ASSERT_EQ(testsupport::RunAndWait(testsupport::TestFolder() + L"clipboard_reader.exe", L"\"" + folder + L"\""), 0u);
+
+    std::istringstream formats(testsupport::ReadFileBytes(folder + L"\\formats.txt"));
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(formats, line);)
+        lines.push_back(line.substr(line.find(' ') + 1).empty() ? line.substr(0, line.find(' ')) : line.substr(line.find(' ') + 1));
+    ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(lines[0], "PNG");
+    EXPECT_EQ(lines[1], std::to_string(CF_BITMAP));
+    EXPECT_EQ(lines[2], std::to_string(CF_DIBV5));
+    EXPECT_EQ(lines[3], "GIF");
+
+    const std::string pngFile = testsupport::ReadFileBytes(cutPng);
+    ASSERT_FALSE(pngFile.empty());
+    EXPECT_EQ(testsupport::ReadFileBytes(folder + L"\\png.bin").substr(0, pngFile.size()), pngFile);
+    const std::string dib = testsupport::ReadFileBytes(folder + L"\\dibv5.bin");
+    ASSERT_GE(dib.size(), 124u + 300u * 200u * 4u);
+    auto u32 = [&](size_t offset) { return *reinterpret_cast<const uint32_t*>(dib.data() + offset); };
+    EXPECT_EQ(u32(52), 0xFF000000u) << "alpha mask";
+    // Bottom-up rows: the clip's top-left corner (outside the ellipse) is the last row's first.
+    EXPECT_EQ(u32(124 + (199 * 300) * 4) >> 24, 0u) << "transparent corner";
+    EXPECT_EQ(u32(124 + (100 * 300 + 150) * 4), KnownScreen::Expected(250, 199));
+    EXPECT_FALSE(testsupport::ReadFileBytes(folder + L"\\gif.bin").empty());
+}
+
+TEST_F(EditorE2E, DraggingAHandleThenSavingSavesTheNewRectangle) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    // The right handle 100 pixels further right, the bottom one 50 lower.
+    Drag(OnScreen(400, 225), OnScreen(500, 225));
+    Pause(300);
+    Drag(OnScreen(350, 300), OnScreen(350, 350));  // the new bottom midpoint
+    Pause(300);
+    const std::wstring path = Pictures() + L"\\e2e-moved.PNG";
+    DeleteFileW(path.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-moved.PNG"));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(path); }, 10000));
+    Pause(300);
+    const Image image = LoadImageFile(path);
+    ASSERT_EQ(image.w, 300);
+    ASSERT_EQ(image.h, 200);
+    EXPECT_EQ(image.at(299, 199), KnownScreen::Expected(499, 349));
+    EXPECT_EQ(image.at(0, 0), KnownScreen::Expected(200, 150));
+}
+
+TEST_F(EditorE2E, BackReturnsToTheSameFrozenScreen) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    // The real screen changes; the frozen one must not.
+    HWND cover = CreateWindowExW(WS_EX_NOACTIVATE, L"STATIC", L"", WS_POPUP | SS_BLACKRECT, 0, 0, 300, 300, nullptr,
+                                 nullptr, nullptr, nullptr);
+    SetWindowPos(cover, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    Click(Button(kBackButton));
+    ASSERT_TRUE(Poll([] { return !EditWindow() && Visible(ClipWindow()); }, 10000));
+    Pause(500);
+    const screenpixels::Pixels shown = screenpixels::CaptureScreen({0, 0, 300, 300});
+    const uint32_t original = KnownScreen::Expected(100, 100);
+    // Masked white at alpha 160 over the known picture, not over the black cover.
+    for (int shift : {0, 8, 16}) {
+        const double expected = ((original >> shift) & 0xFF) * (95.0 / 255.0) + 160.0;
+        EXPECT_NEAR(static_cast<double>(shown.at(100, 100) >> shift & 0xFF), expected, 1.5);
+    }
+    DestroyWindow(cover);
+}
+
+TEST_F(EditorE2E, ClosingAfterAChangeAsksAndCancelKeepsTheEditor) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    Xdo(L"key Escape");
+    HWND prompt = nullptr;
+    ASSERT_TRUE(Poll([&] { return (prompt = FindDialog(L"Snipora")) && prompt != EditWindow(); },
+                                     5000));
+    Pause(300);
+    Xdo(L"key Escape");  // Cancel
+    ASSERT_TRUE(Poll([] {
+        HWND p = FindDialog(L"Snipora");
+        return !p || p == EditWindow();
+    }, 5000));
+    Pause(300);
+    EXPECT_TRUE(Visible(EditWindow())) << "Cancel keeps the editor";
+
+    Xdo(L"key Escape");
+    ASSERT_TRUE(Poll([&] {
+        HWND p = FindDialog(L"Snipora");
+        return p && p != EditWindow() && IsWindowVisible(p);
+    }, 5000));
+    Pause(300);
+    Xdo(L"key n");  // No
+    EXPECT_TRUE(Poll([] { return !EditWindow(); }, 5000)) << "No closes";
+    EXPECT_FALSE(Visible(ClipWindow()));
+}
+
+TEST_F(EditorE2E, StartRequestDuringTheSaveDialogOnlyBringsTheEditorForward) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    Click(Button(kSaveButton));
+    ASSERT_TRUE(Poll([] { return SaveDialog() != nullptr; }, 10000));
+    Pause(300);
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    Pause(1000);
+    EXPECT_TRUE(Visible(EditWindow()));
+    EXPECT_TRUE(SaveDialog() != nullptr) << "the file dialog stays";
+    EXPECT_FALSE(Visible(ClipWindow())) << "no new clip";
+    // Cancelling the file dialog leaves the editor as it was.
+    Xdo(L"key Escape");
+    ASSERT_TRUE(Poll([] { return !SaveDialog(); }, 5000));
+    Pause(300);
+    EXPECT_TRUE(Visible(EditWindow()));
+
+    // Without a dialog open, a start request ends the editor and starts a new clip.
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_TRUE(Poll([] { return !EditWindow() && Visible(ClipWindow()); }, 10000));
+}
+
+}  // namespace
