@@ -10,10 +10,15 @@ public:
     // `format` 32bppARGB converts as needed; 32bppRGB reads an opaque bitmap (a screenshot)
     // without conversion, its fourth byte undefined.
     LockedBits(Gdiplus::Bitmap* bitmap, UINT mode, Gdiplus::PixelFormat format = PixelFormat32bppARGB)
+        : LockedBits(bitmap, mode, format, nullptr) {}
+    // Only `area` (clipped to the bitmap); the view's (0, 0) is the area's top-left corner.
+    LockedBits(Gdiplus::Bitmap* bitmap, UINT mode, Gdiplus::PixelFormat format, const Gdiplus::Rect* area)
         : bitmap_(bitmap) {
         if (!bitmap_)
             return;
         Gdiplus::Rect all(0, 0, static_cast<INT>(bitmap_->GetWidth()), static_cast<INT>(bitmap_->GetHeight()));
+        if (area && !all.Intersect(*area))
+            return;
         locked_ = bitmap_->LockBits(&all, mode, format, &data_) == Gdiplus::Ok;
         if (locked_) {
             view_.pixels = static_cast<uint32_t*>(data_.Scan0);

@@ -26,9 +26,14 @@ bool HasArea(const RECT& r) {
 }
 
 void PunchBounds(Gdiplus::Bitmap* mask, const RECT& bounds) {
-    LockedBits bits(mask, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite);
-    if (bits)
-        PunchHole(bits.view(), ToClip(bounds));
+    // Only the bounding rectangle (edges included) is read and written back.
+    const ClipRect r = ToClip(bounds);
+    const Gdiplus::Rect area(r.left, r.top, r.Width() + 1, r.Height() + 1);
+    LockedBits bits(mask, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &area);
+    if (!bits)
+        return;
+    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
+    PunchHole(bits.view(), ClipRect{r.left - x0, r.top - y0, r.right - x0, r.bottom - y0});
 }
 
 }  // namespace
