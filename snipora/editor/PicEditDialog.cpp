@@ -684,8 +684,8 @@ void CPicEditDialog::OnClipLaunch() {
 
 void CPicEditDialog::BringToFront() {
     ForceForegroundRaiseFirst(hwnd());
-    // With the file dialog or the prompt open the editor itself is disabled: the keyboard goes
-    // to that window, which stays above the editor.
+    // With the file dialog or the prompt open the editor itself is disabled: that window is
+    // raised again above it and keeps the keyboard.
     HWND popup = GetLastActivePopup(hwnd());
     if (popup && popup != hwnd() && IsWindowVisible(popup))
         ForceForegroundRaiseFirst(popup);
