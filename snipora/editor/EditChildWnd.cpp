@@ -245,10 +245,19 @@ void CEditChildWnd::RebuildImageCache(const RECT* area) {
         if (!cacheDc_)
             cacheDc_.reset(CreateCompatibleDC(nullptr));
         cacheOld_ = SelectObject(cacheDc_.get(), cache_.get());
-        area = nullptr;  // a new bitmap is filled whole
+        area = nullptr;
     }
     GdiFlush();
-    RECT r = area ? *area : RECT{0, 0, w, h};
+    if (!area) {
+        // Outside the clip rectangle the result image is transparent: the view's background
+        // there, and only the clip's pixels are composed (a 4K screen has 8 million pixels).
+        RECT all{0, 0, w, h};
+        UniqueBrush background(CreateSolidBrush(kViewBackground));
+        FillRect(cacheDc_.get(), &all, background.get());
+        GdiFlush();
+        area = &clipRect_;
+    }
+    RECT r = *area;
     r.left = std::max<LONG>(r.left, 0);
     r.top = std::max<LONG>(r.top, 0);
     r.right = std::min<LONG>(r.right, w);
