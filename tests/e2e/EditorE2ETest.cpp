@@ -24,7 +24,7 @@ using testsupport::Child;
 
 namespace {
 
-constexpr int kSaveButton = 1009, kCopyButton = 1010, kBackButton = 1018;
+constexpr int kSaveButton = 1009, kCopyButton = 1010, kSendButton = 1011, kBackButton = 1018;
 constexpr uint32_t kViewBackground = 0xFCFCFC;
 
 std::wstring Snipora() {
@@ -383,6 +383,9 @@ TEST_F(EditorE2E, DragOpensTheEditorCentredWithTheClipFramedByEightHandles) {
     EXPECT_NEAR((window.left + window.right) / 2, (work.left + work.right) / 2, 1);
     EXPECT_NEAR((window.top + window.bottom) / 2, (work.top + work.bottom) / 2, 1);
     EXPECT_FALSE(Visible(ClipWindow()));
+    // The note app is not installed here: its button stays hidden, and the toolbar says so.
+    EXPECT_FALSE(IsWindowVisible(GetDlgItem(EditWindow(), kSendButton)));
+    EXPECT_EQ(CRegistryMgr().GetString(regnames::kStartup, regnames::kIsNoteAnytimeExist), L"N");
 
     const RECT screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     const screenpixels::Pixels shown = screenpixels::CaptureScreen(screen);
