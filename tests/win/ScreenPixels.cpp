@@ -1,5 +1,7 @@
 #include "ScreenPixels.h"
 
+#include "TestSupport.h"
+
 #include <cstdlib>
 
 #include "framework/GdiScopes.h"
@@ -103,25 +105,7 @@ int Count(const Pixels& pixels, uint32_t colour) {
 }
 
 DWORD RunHost(const std::wstring& unixCommandLine) {
-    // Wine maps the Unix root to drive Z and starts native programs directly.
-    std::wstring line = unixCommandLine;
-    const size_t programEnd = line.find(L' ');
-    for (size_t i = 0; i < (programEnd == std::wstring::npos ? line.size() : programEnd); ++i) {
-        if (line[i] == L'/')
-            line[i] = L'\\';
-    }
-    line = L"Z:" + line;
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-        return 0xFFFFFFFF;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, 20000) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    CloseHandle(pi.hThread);
-    CloseHandle(pi.hProcess);
-    return code;
+    return testsupport::RunUnix(unixCommandLine);
 }
 
 void MovePointer(int x, int y) {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 
@@ -60,26 +61,37 @@ DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
 }
 
 DWORD RunUnix(const std::wstring& commandLine, DWORD ms) {
-    // "/usr/bin/x args" -> "Z:\usr\bin\x args": Wine maps the Unix root to drive Z.
-    std::wstring line = commandLine;
-    const size_t programEnd = line.find(L' ');
-    for (size_t i = 0; i < (programEnd == std::wstring::npos ? line.size() : programEnd); ++i) {
-        if (line[i] == L'/')
-            line[i] = L'\\';
+    // Wine starts native programs directly (the Unix root is drive Z), but a wait on such a
+    // process can return before it ended. So the command runs under sh, which writes its exit
+    // code to a marker file when it is done, and the marker is what we wait for.
+    static int counter = 0;
+    const std::wstring marker =
+        L"/tmp/snipwerk-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    std::wstring windowsMarker = L"Z:" + marker;
+    for (wchar_t& c : windowsMarker) {
+        if (c == L'/')
+            c = L'\\';
     }
-    line = L"Z:" + line;
+    DeleteFileW(windowsMarker.c_str());
+    std::wstring line = L"Z:\\bin\\sh -c \"" + commandLine + L"; echo $? > " + marker + L".part && mv " + marker +
+                        L".part " + marker + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
         return 0xFFFFFFFF;
-    DWORD code = STILL_ACTIVE;
-    if (WaitForSingleObject(pi.hProcess, ms) == WAIT_OBJECT_0)
-        GetExitCodeProcess(pi.hProcess, &code);
-    else
-        TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
+    DWORD code = STILL_ACTIVE;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms) {
+        if (FileExists(windowsMarker)) {
+            code = static_cast<DWORD>(std::atoi(ReadFileBytes(windowsMarker).c_str()));
+            DeleteFileW(windowsMarker.c_str());
+            break;
+        }
+        Sleep(5);
+    }
     return code;
 }
 
