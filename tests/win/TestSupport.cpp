@@ -73,7 +73,15 @@ DWORD RunUnix(const std::wstring& commandLine, DWORD ms) {
             c = L'\\';
     }
     DeleteFileW(windowsMarker.c_str());
-    std::wstring line = L"Z:\\bin\\sh -c \"" + commandLine + L"; echo $? > " + marker + L".part && mv " + marker +
+    // The command becomes one quoted argument of sh: its own quotes are escaped for the
+    // Windows command-line rules that Wine uses to build the program's arguments.
+    std::wstring quoted;
+    for (wchar_t c : commandLine) {
+        if (c == L'"')
+            quoted += L'\\';
+        quoted += c;
+    }
+    std::wstring line = L"Z:\\bin\\sh -c \"" + quoted + L"; echo $? > " + marker + L".part && mv " + marker +
                         L".part " + marker + L"\"";
     STARTUPINFOW si{};
     si.cb = sizeof(si);
