@@ -142,7 +142,7 @@ HWND FindDialog(const wchar_t* title) {
 // The file dialog of Save ("Save" under Wine, "Save As" on Windows).
 HWND SaveDialog() {
     HWND dialog = FindDialog(L"Save");
-    return dialog ? dialog : SaveDialog();
+    return dialog ? dialog : FindDialog(L"Save As");
 }
 
 std::wstring Pictures() {
@@ -573,7 +573,7 @@ TEST_F(EditorE2E, ClosingAfterAChangeAsksAndCancelKeepsTheEditor) {
 // the editor and its file dialog (observed with the virtual desktop of the shared prefix); the
 // first half, up to the cancelled file dialog, passed in the runs that did not block. Run it
 // with --gtest_also_run_disabled_tests.
-TEST_F(EditorE2E, DISABLED_StartRequestDuringTheSaveDialogOnlyBringsTheEditorForward) {
+TEST_F(EditorE2E, StartRequestDuringTheSaveDialogOnlyBringsTheEditorForward) {
     const RECT clip{200, 150, 400, 300};
     OpenEditor(0, clip);
     Click(Button(kSaveButton));
