@@ -73,9 +73,7 @@ public:
     Gdiplus::Bitmap* Screenshot() const { return screenshot_; }
     Gdiplus::Bitmap* MaskedImage() const { return masked_; }
     Gdiplus::Bitmap* Mask() const { return mask_; }
-    Gdiplus::Bitmap*& MaskRef() { return mask_; }
     Gdiplus::Bitmap* WorkImage() const { return work_; }
-    Gdiplus::Bitmap*& WorkImageRef() { return work_; }
     Gdiplus::Bitmap* ResultImage() const { return result_; }
     HDC ClearDc() const { return clearDc_; }
     HDC MaskedDc() const { return maskedDc_; }

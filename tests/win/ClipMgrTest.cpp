@@ -11,7 +11,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/GdiScopes.h"
-#include "framework/LockedBits.h"
+#include "snipora/capture/LockedBits.h"
 #include "snipora/capture/ClipMgr.h"
 
 namespace {
