@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/LayoutRect.h"
+#include "base/LayoutRect.h"
 
 namespace res {
 

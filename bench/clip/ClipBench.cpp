@@ -188,7 +188,7 @@ int wmain(int argc, wchar_t** argv) {
         runs,
         [&] {
             clip.BuildOverlay(screenDc.get());
-            clip.SetClipType(1);
+            clip.SetClipType(ClipShape::Ellipse);
             clip.Strategy()->OnButtonDown(0, 0);
             clip.Track(w, h);
             clip.Strategy()->OnButtonUp(w, h);
@@ -199,7 +199,7 @@ int wmain(int argc, wchar_t** argv) {
         runs,
         [&] {
             clip.BuildOverlay(screenDc.get());
-            clip.SetClipType(2);
+            clip.SetClipType(ClipShape::FreeForm);
             clip.Strategy()->OnButtonDown(w / 2, h / 2);
             for (int i = 1; i < 2000; ++i) {
                 const double a = i * 0.0314159 * 2, r = (h / 2 - 10) * (0.6 + 0.4 * std::sin(a * 7));

@@ -9,7 +9,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/CommandLine.h"
+#include "base/CommandLine.h"
 #include "framework/ComHelpers.h"
 
 namespace {

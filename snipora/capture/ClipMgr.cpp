@@ -200,20 +200,20 @@ void CClipMgr::Reset() {
     screenshot_ = nullptr;
 }
 
-void CClipMgr::SetClipType(int type) {
+void CClipMgr::SetClipType(ClipShape type) {
     clipType_ = type;
     strategy_.reset();
     switch (type) {
-    case 0:
+    case ClipShape::Rectangle:
         strategy_ = std::make_unique<CRectangleClip>();
         break;
-    case 1:
+    case ClipShape::Ellipse:
         strategy_ = std::make_unique<CEllipseClip>();
         break;
-    case 2:
+    case ClipShape::FreeForm:
         strategy_ = std::make_unique<CFreeClip>();
         break;
-    default:
+    case ClipShape::Edge:
         // The Edge shape plugs in here with its own strategy.
         break;
     }
@@ -223,16 +223,16 @@ void CClipMgr::Track(int x, int y) {
     if (!strategy_)
         return;
     switch (clipType_) {
-    case 0:
+    case ClipShape::Rectangle:
         if (workImage_ && maskedImage_)
             CopyOpaqueImage(workImage_->View(), maskedImage_->View());
         strategy_->DrawPreview(work_, screenshot_, x, y);
         break;
-    case 1:
-    case 2:
+    case ClipShape::Ellipse:
+    case ClipShape::FreeForm:
         strategy_->OnDrag(mask_, x, y);
         break;
-    default:
+    case ClipShape::Edge:
         CopyScreenshotTo(workImage_.get());
         strategy_->OnDrag(work_, x, y);
         break;
@@ -240,7 +240,7 @@ void CClipMgr::Track(int x, int y) {
 }
 
 void CClipMgr::SetClipRect(const RECT& rect) {
-    if (clipType_ != 0) {
+    if (clipType_ != ClipShape::Rectangle) {
         FillMask();
         if (!strategy_)
             return;
@@ -266,16 +266,16 @@ void CClipMgr::ComposeClip() {
     const PixelView shot = screenShotMgr_->Image()->View();
     ClearImage(resultImage_.get(), kClearPixel);
     switch (clipType_) {
-    case 0:
+    case ClipShape::Rectangle:
         // An opaque copy of (left, top, width, height): the same pixels drawing it would give.
         CopyOpaque(result, shot, clip);
         break;
-    case 1:
-    case 2:
+    case ClipShape::Ellipse:
+    case ClipShape::FreeForm:
         if (maskImage_)
             ComposeMasked(result, shot, maskImage_->View(), clip);
         break;
-    default: {
+    case ClipShape::Edge: {
         if (!work_)
             return;
         Gdiplus::Graphics graphics(result_);

@@ -3,9 +3,10 @@
 
 #include <memory>
 
+#include "base/ClipShape.h"
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/AbstractClipMgr.h"
-#include "snipora/capture/ClipGeometry.h"
+#include "base/ClipGeometry.h"
 
 // A 32-bit top-down DIB section and a GDI+ bitmap over the same pixels: GDI paints it, GDI+
 // draws on it, and whole-image work reads and writes the pixels directly, with no copies.
@@ -63,12 +64,12 @@ public:
     void LoadMaskColor();
     void Reset();
 
-    void SetClipType(int type);
+    void SetClipType(ClipShape type);
     void Track(int x, int y);
     void SetClipRect(const RECT& rect);
     void ComposeClip();
 
-    int ClipType() const { return clipType_; }
+    ClipShape ClipType() const { return clipType_; }
     CAbstractClipMgr* Strategy() const { return strategy_.get(); }
     Gdiplus::Bitmap* Screenshot() const { return screenshot_; }
     Gdiplus::Bitmap* MaskedImage() const { return masked_; }
@@ -106,6 +107,6 @@ private:
     HGDIOBJ clearPrevious_ = nullptr;
     HDC maskedDc_ = nullptr;
     HGDIOBJ maskedPrevious_ = nullptr;
-    int clipType_ = 0;
+    ClipShape clipType_ = ClipShape::Rectangle;
     uint32_t maskColor_ = 0xFF000000;
 };

@@ -1,7 +1,8 @@
 // The three simple shapes and the punching they share.
 #include <algorithm>
 
-#include "snipora/capture/LockedBits.h"
+#include "base/ClipGeometry.h"
+#include "framework/LockedBits.h"
 #include "snipora/capture/EllipseClip.h"
 #include "snipora/capture/FreeClip.h"
 #include "snipora/capture/RectangleClip.h"

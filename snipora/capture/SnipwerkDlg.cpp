@@ -5,14 +5,15 @@
 
 #include <algorithm>
 
+#include "snipora/core/ClipShapeSetting.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/SessionHelpers.h"
 #include "framework/GdiScopes.h"
 #include "framework/WindowSearch.h"
-#include "snipora/app/Messages.h"
-#include "snipora/app/SiblingPrograms.h"
-#include "snipora/capture/ClipGeometry.h"
+#include "snipora/core/Messages.h"
+#include "snipora/core/SiblingPrograms.h"
+#include "base/ClipGeometry.h"
 #include "snipora/capture/ClipMgr.h"
 
 namespace {
@@ -22,8 +23,8 @@ constexpr UINT kRestackToolWindow = WM_APP + 1;
 constexpr Gdiplus::ARGB kDefaultOutline = 0xFFFF0000;
 constexpr Gdiplus::REAL kOutlineWidth = 2.0f;
 
-bool IsShapeWithCrossCursor(int shape) {
-    return shape == 0 || shape == 1;
+bool IsShapeWithCrossCursor(ClipShape shape) {
+    return shape == ClipShape::Rectangle || shape == ClipShape::Ellipse;
 }
 
 }  // namespace
@@ -34,8 +35,7 @@ const wchar_t* const CSnipwerkDlg::kVideoPrograms[5] = {L"drentv", L"drenvideo",
 CSnipwerkDlg::CSnipwerkDlg() : CDialogBase(102) {
     crossCursor_ = LoadCursorW(nullptr, IDC_CROSS);
     outlinePen_ = std::make_unique<Gdiplus::Pen>(Gdiplus::Color(kDefaultOutline), kOutlineWidth);
-    CRegistryMgr registry;
-    clipShape_ = static_cast<int>(registry.EnsureDWORD(regnames::kStartup, regnames::kClipShape, regnames::kClipShapeDefault));
+    clipShape_ = ReadClipShape();
 }
 
 CSnipwerkDlg::~CSnipwerkDlg() {
@@ -106,8 +106,7 @@ void CSnipwerkDlg::KeepToolWindowAbove() {
 }
 
 void CSnipwerkDlg::StartClip() {
-    CRegistryMgr registry;
-    clipShape_ = static_cast<int>(registry.EnsureDWORD(regnames::kStartup, regnames::kClipShape, regnames::kClipShapeDefault));
+    clipShape_ = ReadClipShape();
     if (clipMgr_) {
         if (!clipMgr_->Prepare()) {
             // No screenshot: nothing to cut from. Keep waiting for the next request.
@@ -227,14 +226,14 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
     selection_.bottom = y;
     const ClipRect n = Normalized(ClipRect{selection_.left, selection_.top, selection_.right, selection_.bottom});
     switch (clipShape_) {
-    case 0:
-    case 1: {
+    case ClipShape::Rectangle:
+    case ClipShape::Ellipse: {
         if (!clipMgr_ || !clipMgr_->ClearDc() || !clipMgr_->MaskedDc())
             return;
         // Unmasked inside the shape, masked outside: two block copies and a clip path.
         BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->ClearDc(), 0, 0, SRCCOPY);
         BeginPath(backDc_);
-        if (clipShape_ == 0)
+        if (clipShape_ == ClipShape::Rectangle)
             Rectangle(backDc_, n.left, n.top, n.right, n.bottom);
         else
             Ellipse(backDc_, n.left, n.top, n.right, n.bottom);
@@ -244,7 +243,7 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         SelectClipRgn(backDc_, nullptr);
         {
             Gdiplus::Graphics graphics(backDc_);
-            if (clipShape_ == 0)
+            if (clipShape_ == ClipShape::Rectangle)
                 graphics.DrawRectangle(outlinePen_.get(), n.left, n.top, n.Width(), n.Height());
             else
                 graphics.DrawEllipse(outlinePen_.get(), n.left, n.top, n.Width(), n.Height());
@@ -252,8 +251,8 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         PresentBackBuffer();
         break;
     }
-    case 2:
-    case 3: {
+    case ClipShape::FreeForm:
+    case ClipShape::Edge: {
         if (clipMgr_)
             clipMgr_->Track(x, y);
         {
@@ -267,8 +266,6 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         PresentBackBuffer(&dirty);
         break;
     }
-    default:
-        break;
     }
 }
 
@@ -414,7 +411,7 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
             EndDialog(1);
         return 0;
     case WM_CLIP_SETSHAPE:
-        clipShape_ = static_cast<int>(lParam);
+        clipShape_ = ClipShapeFromValue(static_cast<int64_t>(lParam));
         if (clipMgr_)
             clipMgr_->SetClipType(clipShape_);
         return 0;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "base/ClipShape.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/ToolWnd.h"
@@ -64,7 +65,7 @@ private:
     CClipMgr* clipMgr_ = nullptr;
     int screenWidth_ = 0;
     int screenHeight_ = 0;
-    int clipShape_ = 0;
+    ClipShape clipShape_ = ClipShape::Rectangle;
     HCURSOR crossCursor_ = nullptr;
     std::unique_ptr<Gdiplus::Pen> outlinePen_;
     bool dragging_ = false;

@@ -1,7 +1,6 @@
 #include "snipora/capture/ToolWnd.h"
 
-#include "common/RegistryMgr.h"
-#include "common/RegistryNames.h"
+#include "snipora/core/ClipShapeSetting.h"
 #include "common/SessionHelpers.h"
 #include "common/SettingFlag.h"
 #include "common/UsageStats.h"
@@ -9,7 +8,7 @@
 #include "framework/GdiplusSession.h"
 #include "framework/Resources.h"
 #include "framework/WindowSearch.h"
-#include "snipora/app/Messages.h"
+#include "snipora/core/Messages.h"
 #include "snipora/res/ImageIds.h"
 #include "snipora/res/resource.h"
 
@@ -60,12 +59,6 @@ void MoveTo(HWND control, const RECT& rect) {
         MoveWindow(control, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, TRUE);
 }
 
-void StoreClipShape(DWORD shape) {
-    CRegistryMgr registry;
-    registry.CreateKey(regnames::kStartup);
-    registry.SetDWORD(regnames::kStartup, regnames::kClipShape, shape);
-}
-
 const wchar_t* const kShapeEvents[3] = {L"ToolWindowRectangle", L"ToolWindowEllipse", L"ToolWindowFreeForm"};
 
 }  // namespace
@@ -76,6 +69,10 @@ CToolWnd::CToolWnd()
     dpiX_ = dpi.x;
     dpiY_ = dpi.y;
     icon_ = LoadIconW(res::Module(), MAKEINTRESOURCEW(IDI_SNIPORA));
+    const int step = ImageStep(shapeList_.DpiX());
+    const UINT entries[3] = {UINT(ImageId(IDP_LIST_RECTANGLE, step, 0)), UINT(ImageId(IDP_LIST_ELLIPSE, step, 0)),
+                             UINT(ImageId(IDP_LIST_FREE_FORM, step, 0))};
+    shapeList_.LoadImages(UINT(ImageId(IDP_LIST_MARKER, step, 0)), entries);
 }
 
 CToolWnd::~CToolWnd() {
@@ -227,22 +224,21 @@ void CToolWnd::SetUpControls() {
 }
 
 void CToolWnd::ApplyStoredShape() {
-    const DWORD stored =
-        CRegistryMgr().EnsureDWORD(regnames::kStartup, regnames::kClipShape, regnames::kClipShapeDefault);
-    if (stored <= kFreeForm) {
-        SelectShape(static_cast<int>(stored));
+    const ClipShape stored = ReadClipShape();
+    if (stored != ClipShape::Edge) {
+        SelectShape(stored);
         SetEdgeToggled(false);
-    } else if (stored == kEdge) {
+    } else {
         SetDescription(IDS_TOOL_DESCRIBE_EDGE);
-        SendShape(kEdge);
+        SendShape(ClipShape::Edge);
         SetEdgeToggled(true);
-        SendMessageW(shapeList_.hwnd(), CB_SETCURSEL, 0, 0);
+        SendMessageW(shapeList_.hwnd(), CB_SETCURSEL, ShapeListIndex(ClipShape::Edge), 0);
     }
 }
 
-void CToolWnd::SelectShape(int shape) {
-    SendMessageW(shapeList_.hwnd(), CB_SETCURSEL, static_cast<WPARAM>(shape), 0);
-    SetDescription(IDS_TOOL_DESCRIBE_RECTANGLE + static_cast<UINT>(shape));
+void CToolWnd::SelectShape(ClipShape shape) {
+    SendMessageW(shapeList_.hwnd(), CB_SETCURSEL, static_cast<WPARAM>(ShapeListIndex(shape)), 0);
+    SetDescription(IDS_TOOL_DESCRIBE_RECTANGLE + static_cast<UINT>(ClipShapeValue(shape)));
     SendShape(shape);
 }
 
@@ -250,20 +246,21 @@ void CToolWnd::OnEdgeChosen() {
     SetDescription(IDS_TOOL_DESCRIBE_EDGE);
     if (!target_)
         return;
-    StoreClipShape(kEdge);
+    StoreClipShape(ClipShape::Edge);
     SetEdgeToggled(true);
-    SendShape(kEdge);
+    SendShape(ClipShape::Edge);
     usage::RecordEvent(L"ToolWindowEdge");
 }
 
 void CToolWnd::OnListChoice() {
     SetEdgeToggled(false);
     currentSelection_ = static_cast<int>(SendMessageW(shapeList_.hwnd(), CB_GETCURSEL, 0, 0));
-    if (currentSelection_ < kRectangle || currentSelection_ > kFreeForm)
+    if (currentSelection_ < 0 || currentSelection_ > ClipShapeValue(ClipShape::FreeForm))
         return;  // no entry selected: nothing to choose or store
+    const ClipShape chosen = ClipShapeFromValue(currentSelection_);
     usage::RecordEvent(kShapeEvents[currentSelection_]);
-    SelectShape(currentSelection_);
-    StoreClipShape(static_cast<DWORD>(currentSelection_));
+    SelectShape(chosen);
+    StoreClipShape(chosen);
 }
 
 void CToolWnd::SetEdgeToggled(bool on) {
@@ -276,9 +273,9 @@ void CToolWnd::SetDescription(UINT textId) {
     SetDlgItemTextW(hwnd(), IDC_TOOL_DESCRIPTION, res::LoadStr(textId).c_str());
 }
 
-void CToolWnd::SendShape(int shape) {
+void CToolWnd::SendShape(ClipShape shape) {
     if (target_)
-        SendMessageW(target_, WM_CLIP_SETSHAPE, 0, shape);
+        SendMessageW(target_, WM_CLIP_SETSHAPE, 0, ClipShapeValue(shape));
 }
 
 void CToolWnd::PostCloseToTarget() {

@@ -5,10 +5,11 @@
 #include <memory>
 #include <string>
 
+#include "base/ClipShape.h"
 #include "framework/Dialog.h"
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/ImageComboBox.h"
-#include "snipora/editor/NormalButton.h"
+#include "controls/ImageComboBox.h"
+#include "controls/NormalButton.h"
 
 namespace Gdiplus {
 class Graphics;
@@ -28,9 +29,6 @@ class Graphics;
 // application's message filters (CAppBase), which the modal loops of the framework run.
 class CToolWnd : public CDialogBase {
 public:
-    // Shape numbers of WM_CLIP_SETSHAPE and "ClipShape".
-    enum Shape : int { kRectangle = 0, kEllipse = 1, kFreeForm = 2, kEdge = 3 };
-
     CToolWnd();
     ~CToolWnd() override;
 
@@ -64,12 +62,12 @@ private:
     void SetUpControls();
     void ApplyStoredShape();
 
-    void SelectShape(int shape);
+    void SelectShape(ClipShape shape);
     void OnEdgeChosen();
     void OnListChoice();
     void SetEdgeToggled(bool on);
     void SetDescription(UINT textId);
-    void SendShape(int shape);
+    void SendShape(ClipShape shape);
     void PostCloseToTarget();
 
     void OnPaint();

@@ -9,10 +9,10 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/GdiScopes.h"
-#include "snipora/app/Messages.h"
-#include "snipora/capture/ClipGeometry.h"
+#include "snipora/core/Messages.h"
+#include "base/ClipGeometry.h"
 #include "snipora/capture/ClipMgr.h"
-#include "snipora/editor/ZoomSteps.h"
+#include "snipora/logic/ZoomSteps.h"
 #include "snipora/res/PicEditIds.h"
 
 namespace {
@@ -79,7 +79,7 @@ void CEditChildWnd::LoadPenSettings() {
         checkerAlpha_ = static_cast<BYTE>(value & 0xFF);
 }
 
-void CEditChildWnd::HandOver(const RECT& clipRect, Gdiplus::Bitmap* image, int shape) {
+void CEditChildWnd::HandOver(const RECT& clipRect, Gdiplus::Bitmap* image, ClipShape shape) {
     clipRect_ = clipRect;
     image_ = image;
     shape_ = shape;
@@ -97,7 +97,7 @@ void CEditChildWnd::ImageChanged() {
 // Geometry ------------------------------------------------------------------------------------
 
 RECT CEditChildWnd::ContentRect() const {
-    if (shape_ == kFreeForm || shape_ == kEdge)
+    if (IsLasso(shape_))
         return clipRect_;
     if (!image_)
         return RECT{};
@@ -270,7 +270,7 @@ void CEditChildWnd::RebuildImageCache(const RECT* area) {
     if (image_->LockBits(&lockRect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
         return;
     // For an Edge clip the cut-out lies over the captured screen under a dark checkerboard.
-    Gdiplus::Bitmap* screen = shape_ == kEdge && clipMgr_ ? clipMgr_->Screenshot() : nullptr;
+    Gdiplus::Bitmap* screen = shape_ == ClipShape::Edge && clipMgr_ ? clipMgr_->Screenshot() : nullptr;
     Gdiplus::BitmapData screenData{};
     if (screen && screen->LockBits(&lockRect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &screenData) !=
                       Gdiplus::Ok)
@@ -302,20 +302,20 @@ void CEditChildWnd::RebuildImageCache(const RECT* area) {
 }
 
 void CEditChildWnd::DrawFrame(HDC dc, const RECT& r) {
-    if (shape_ != kRectangle && shape_ != kEllipse)
+    if (!HasHandles(shape_))
         return;
     const POINT a = ImageToClient(r.left, r.top), b = ImageToClient(r.right, r.bottom);
     Gdiplus::Graphics g(dc);
     g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
     Gdiplus::Pen pen(Gdiplus::Color(penColour_), 2.0f);
     const Gdiplus::Rect view(a.x, a.y, b.x - a.x, b.y - a.y);
-    if (shape_ == kRectangle)
+    if (shape_ == ClipShape::Rectangle)
         g.DrawRectangle(&pen, view);
     else
         g.DrawEllipse(&pen, view);
     const int mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
     POINT points[8] = {{mx, a.y}, {mx, b.y}, {a.x, my}, {b.x, my}, {a.x, a.y}, {b.x, a.y}, {a.x, b.y}, {b.x, b.y}};
-    const int count = shape_ == kRectangle ? 8 : 4;
+    const int count = shape_ == ClipShape::Rectangle ? 8 : 4;
     Gdiplus::SolidBrush white(Gdiplus::Color(255, 255, 255, 255));
     Gdiplus::Pen outline(Gdiplus::Color(255, 0, 0, 0), 1.0f);
     for (int i = 0; i < count; ++i) {
@@ -414,9 +414,9 @@ void CEditChildWnd::OnScroll(int bar, int code) {
 void CEditChildWnd::OnLButtonDown(int x, int y) {
     buttonDown_ = true;
     const POINT p = ClientToImage(x, y);
-    if (shape_ == kRectangle || shape_ == kEllipse) {
+    if (HasHandles(shape_)) {
         const handles::Handle h = handles::HitTest(p.x, p.y, {clipRect_.left, clipRect_.top, clipRect_.right,
-                                                              clipRect_.bottom}, shape_ == kRectangle);
+                                                              clipRect_.bottom}, shape_ == ClipShape::Rectangle);
         if (h == handles::kNone || !clipMgr_)
             return;
         drag_.rect = {clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom};
@@ -424,7 +424,7 @@ void CEditChildWnd::OnLButtonDown(int x, int y) {
         dragging_ = true;
         SetCapture(hwnd());
         BlitNow();
-    } else if (shape_ == kEdge && clipMgr_ && clipMgr_->Strategy()) {
+    } else if (shape_ == ClipShape::Edge && clipMgr_ && clipMgr_->Strategy()) {
         if (PtInRect(&clipRect_, p)) {
             lastClientPoint_ = {x, y};
             dragging_ = true;
@@ -442,7 +442,7 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
         trackingLeave_ = TrackMouseEvent(&tme) != FALSE;
     }
     const POINT p = ClientToImage(x, y);
-    if (dragging_ && (shape_ == kRectangle || shape_ == kEllipse)) {
+    if (dragging_ && HasHandles(shape_)) {
         drag_.Drag(p.x, p.y, image_ ? static_cast<int>(image_->GetWidth()) : 0,
                    image_ ? static_cast<int>(image_->GetHeight()) : 0);
         // Scroll along when the frame is dragged out of the view.
@@ -464,7 +464,7 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
         BlitNow();
         return;
     }
-    if (shape_ == kEdge && buttonDown_ && clipMgr_ && clipMgr_->Strategy()) {
+    if (shape_ == ClipShape::Edge && buttonDown_ && clipMgr_ && clipMgr_->Strategy()) {
         CAbstractClipMgr* strategy = clipMgr_->Strategy();
         if (!PtInRect(&clipRect_, p)) {
             dragging_ = false;  // the stroke ends without a release
@@ -504,7 +504,7 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
         }
     } release{hwnd()};
     const POINT p = ClientToImage(x, y);
-    if (dragging_ && (shape_ == kRectangle || shape_ == kEllipse) && clipMgr_) {
+    if (dragging_ && HasHandles(shape_) && clipMgr_) {
         drag_.Drag(p.x, p.y, image_ ? static_cast<int>(image_->GetWidth()) : 0,
                    image_ ? static_cast<int>(image_->GetHeight()) : 0);
         dragging_ = false;
@@ -513,7 +513,7 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
             const RECT old = clipRect_;
             clipRect_ = next;
             clipMgr_->SetClipRect(next);
-            if (shape_ == kEllipse)
+            if (shape_ == ClipShape::Ellipse)
                 clipMgr_->ComposeClip();
             image_ = clipMgr_->ResultImage();
             RECT changed;
@@ -524,7 +524,7 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
         InvalidateRect(hwnd(), nullptr, FALSE);
         return;
     }
-    if (dragging_ && shape_ == kEdge && clipMgr_ && clipMgr_->Strategy() && PtInRect(&clipRect_, p)) {
+    if (dragging_ && shape_ == ClipShape::Edge && clipMgr_ && clipMgr_->Strategy() && PtInRect(&clipRect_, p)) {
         CAbstractClipMgr* strategy = clipMgr_->Strategy();
         strategy->EditClipPictureByEdge(p.x, p.y, tool_, 2);
         clipMgr_->ComposeClip();
@@ -538,15 +538,15 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
 
 bool CEditChildWnd::OnSetCursor() {
     handles::Cursor cursor = handles::Cursor::Arrow;
-    if (dragging_ && (shape_ == kRectangle || shape_ == kEllipse)) {
+    if (dragging_ && HasHandles(shape_)) {
         cursor = handles::CursorFor(drag_.handle);
-    } else if (shape_ == kRectangle || shape_ == kEllipse) {
+    } else if (HasHandles(shape_)) {
         POINT pt;
         GetCursorPos(&pt);
         ScreenToClient(hwnd(), &pt);
         const POINT p = ClientToImage(pt.x, pt.y);
         cursor = handles::CursorFor(handles::HitTest(
-            p.x, p.y, {clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom}, shape_ == kRectangle));
+            p.x, p.y, {clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom}, shape_ == ClipShape::Rectangle));
     }
     SetCursor(cursors_[static_cast<int>(cursor)]);
     return true;
@@ -616,7 +616,7 @@ std::optional<LRESULT> CEditChildWnd::HandleMessage(UINT msg, WPARAM wParam, LPA
         OnGesture(wParam, lParam);
         return 0;
     case WM_CAPTURECHANGED:
-        if (dragging_ && reinterpret_cast<HWND>(lParam) != hwnd() && shape_ != kEdge) {
+        if (dragging_ && reinterpret_cast<HWND>(lParam) != hwnd() && shape_ != ClipShape::Edge) {
             dragging_ = false;  // capture taken away: the drag is abandoned
             InvalidateRect(hwnd(), nullptr, FALSE);
         }

@@ -3,10 +3,11 @@
 
 #include <memory>
 
+#include "base/ClipShape.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/HandleGeometry.h"
+#include "snipora/logic/HandleGeometry.h"
 
 class CClipMgr;
 
@@ -20,7 +21,6 @@ class CClipMgr;
 // over the clip rectangle only. Zooming keeps the clip's centre where it is on the screen.
 class CEditChildWnd : public CDialogBase {
 public:
-    enum Shape { kRectangle = 0, kEllipse = 1, kFreeForm = 2, kEdge = 3 };
 
     CEditChildWnd();
     ~CEditChildWnd() override;
@@ -29,7 +29,7 @@ public:
 
     // The dialog's hand-over: the clip rectangle (captured-image pixels), the clip manager's
     // result bitmap and the shape number.
-    void HandOver(const RECT& clipRect, Gdiplus::Bitmap* image, int shape);
+    void HandOver(const RECT& clipRect, Gdiplus::Bitmap* image, ClipShape shape);
     void SetClipManager(CClipMgr* clipMgr) { clipMgr_ = clipMgr; }
     // The result bitmap changed (after Undo).
     void ImageChanged();
@@ -82,7 +82,7 @@ private:
 
     CClipMgr* clipMgr_ = nullptr;
     Gdiplus::Bitmap* image_ = nullptr;
-    int shape_ = kRectangle;
+    ClipShape shape_ = ClipShape::Rectangle;
     RECT clipRect_{};
     int tool_ = 0;
     float zoom_ = 1.0f;

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/DibV5Block.h"
-#include "snipora/editor/GifPalette.h"
+#include "snipora/logic/DibV5Block.h"
+#include "snipora/logic/GifPalette.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/GdiplusSession.h"
-#include "snipora/editor/SaveTarget.h"
+#include "snipora/logic/SaveTarget.h"
 
 // Turns the finished clip into its outputs: a PNG or JPEG file the user names, the clipboard
 // (with the temporary files "Cut.png" and "Cut.gif"), and "Cut.png" for the note app. Every

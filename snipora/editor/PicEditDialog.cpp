@@ -11,10 +11,10 @@
 #include "framework/GdiScopes.h"
 #include "framework/Resources.h"
 #include "framework/WindowSearch.h"
-#include "snipora/app/Messages.h"
+#include "snipora/core/Messages.h"
 #include "snipora/capture/ClipMgr.h"
-#include "snipora/editor/EditGeometry.h"
-#include "snipora/editor/ZoomSteps.h"
+#include "snipora/logic/EditGeometry.h"
+#include "snipora/logic/ZoomSteps.h"
 #include "snipora/res/ImageIds.h"
 #include "snipora/res/PicEditIds.h"
 
@@ -97,7 +97,7 @@ LayoutBox CPicEditDialog::Box(UINT id) const {
 }
 
 bool CPicEditDialog::IsEdgeClip() const {
-    return clipMgr_ && clipMgr_->ClipType() == CEditChildWnd::kEdge;
+    return clipMgr_ && clipMgr_->ClipType() == ClipShape::Edge;
 }
 
 // Start-up ------------------------------------------------------------------------------------

@@ -3,12 +3,12 @@
 
 #include <memory>
 
-#include "common/LayoutRect.h"
+#include "base/LayoutRect.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
 #include "snipora/editor/EditChildWnd.h"
-#include "snipora/editor/NormalButton.h"
+#include "controls/NormalButton.h"
 #include "snipora/editor/OutputMgr.h"
 
 class CClipMgr;

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/Base64.h"
+#include "base/Base64.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-#include "snipora/capture/ClipGeometry.h"
+#include "base/ClipGeometry.h"
+#include "base/ClipShape.h"
 
 namespace {
 
@@ -101,3 +102,26 @@ TEST(ClipGeometry, PackedColourToArgb) {
 }
 
 }  // namespace
+
+TEST(ClipShapeVocabulary, StoredValuesAndTraits) {
+    struct Case {
+        int64_t value;
+        ClipShape shape;
+        bool known, handles, lasso;
+        int listIndex;
+    };
+    const Case cases[] = {
+        {0, ClipShape::Rectangle, true, true, false, 0},  {1, ClipShape::Ellipse, true, true, false, 1},
+        {2, ClipShape::FreeForm, true, false, true, 2},   {3, ClipShape::Edge, true, false, true, 0},
+        {4, ClipShape::Rectangle, false, true, false, 0}, {-1, ClipShape::Rectangle, false, true, false, 0},
+        {0xFFFFFFFFll, ClipShape::Rectangle, false, true, false, 0},
+    };
+    for (const Case& c : cases) {
+        const ClipShape shape = ClipShapeFromValue(c.value);
+        EXPECT_EQ(shape, c.shape) << c.value;
+        EXPECT_EQ(IsKnownClipShapeValue(c.value), c.known) << c.value;
+        EXPECT_EQ(HasHandles(shape), c.handles) << c.value;
+        EXPECT_EQ(IsLasso(shape), c.lasso) << c.value;
+        EXPECT_EQ(ShapeListIndex(shape), c.listIndex) << c.value;
+    }
+}

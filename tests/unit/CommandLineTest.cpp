@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "common/CommandLine.h"
-#include "snipora/app/SniporaSwitches.h"
+#include "base/CommandLine.h"
+#include "snipora/logic/SniporaSwitches.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <set>
 
-#include "snipora/editor/DibV5Block.h"
-#include "snipora/editor/EditGeometry.h"
-#include "snipora/editor/GifPalette.h"
-#include "snipora/editor/HandleGeometry.h"
-#include "snipora/editor/ZoomSteps.h"
+#include "snipora/logic/DibV5Block.h"
+#include "snipora/logic/EditGeometry.h"
+#include "snipora/logic/GifPalette.h"
+#include "snipora/logic/HandleGeometry.h"
+#include "snipora/logic/ZoomSteps.h"
 
 namespace {
 
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Save target -----------------------------------------------------------------------------------
 
-#include "snipora/editor/SaveTarget.h"
+#include "snipora/logic/SaveTarget.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/LayoutRect.h"
+#include "base/LayoutRect.h"
 
 namespace {
 

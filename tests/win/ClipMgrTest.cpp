@@ -6,12 +6,13 @@
 #include <cstdlib>
 #include <memory>
 
+#include "base/ClipGeometry.h"
 #include "KnownScreen.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/GdiScopes.h"
-#include "snipora/capture/LockedBits.h"
+#include "framework/LockedBits.h"
 #include "snipora/capture/ClipMgr.h"
 
 namespace {
@@ -43,13 +44,13 @@ protected:
     }
 
     // A drag as the clip window performs it: down, moves, then Track and up at the release.
-    void Drag(int type, std::initializer_list<POINT> points) {
+    void Drag(ClipShape type, std::initializer_list<POINT> points) {
         clip_.SetClipType(type);
         auto it = points.begin();
         clip_.Strategy()->OnButtonDown(it->x, it->y);
         POINT last = *it;
         for (++it; it != points.end(); ++it) {
-            if (type == 2)
+            if (type == ClipShape::FreeForm)
                 clip_.Track(it->x, it->y);
             last = *it;
         }
@@ -98,7 +99,7 @@ TEST_F(ClipMgrTest, MaskedImageIsTheScreenBlendedWithTheDefaultMask) {
 }
 
 TEST_F(ClipMgrTest, RectangleComposesExactlyTheScreenRegion) {
-    Drag(0, {{300, 200}, {250, 120}, {100, 50}});
+    Drag(ClipShape::Rectangle, {{300, 200}, {250, 120}, {100, 50}});
     const RECT r = clip_.Strategy()->GetClipRect();
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 50);
@@ -114,7 +115,7 @@ TEST_F(ClipMgrTest, RectangleComposesExactlyTheScreenRegion) {
 }
 
 TEST_F(ClipMgrTest, EllipseLeavesItsCornersTransparent) {
-    Drag(1, {{100, 100}, {400, 300}});
+    Drag(ClipShape::Ellipse, {{100, 100}, {400, 300}});
     clip_.ComposeClip();
     Gdiplus::Bitmap* result = clip_.ResultImage();
     EXPECT_EQ(PixelAt(result, 250, 200), KnownScreen::Expected(250, 200));  // centre
@@ -132,7 +133,7 @@ TEST_F(ClipMgrTest, SelfCrossingFreeFormLeavesTheDoublyCoveredPartOut) {
         star.push_back(POINT{cx + static_cast<int>(std::lround(radius * std::cos(a))),
                              cy + static_cast<int>(std::lround(radius * std::sin(a)))});
     }
-    clip_.SetClipType(2);
+    clip_.SetClipType(ClipShape::FreeForm);
     clip_.Strategy()->OnButtonDown(star[0].x, star[0].y);
     for (size_t i = 1; i < star.size(); ++i)
         clip_.Track(star[i].x, star[i].y);
@@ -154,7 +155,7 @@ TEST_F(ClipMgrTest, OpaqueWhiteMaskComposesTheWholeRectangle) {
     WindowDc dc(screen_->hwnd());
     clip_.BuildOverlay(dc.get());
     EXPECT_EQ(clip_.MaskColor(), 0xFFFFFFFFu);
-    Drag(1, {{100, 100}, {300, 200}});
+    Drag(ClipShape::Ellipse, {{100, 100}, {300, 200}});
     clip_.ComposeClip();
     EXPECT_EQ(PixelAt(clip_.ResultImage(), 101, 101), KnownScreen::Expected(101, 101));
     EXPECT_EQ(PixelAt(clip_.ResultImage(), 299, 199), KnownScreen::Expected(299, 199));
@@ -164,7 +165,7 @@ TEST_F(ClipMgrTest, OpaqueWhiteMaskComposesTheWholeRectangle) {
 }
 
 TEST_F(ClipMgrTest, SetClipRectLeavesNoTraceOfTheEarlierEllipse) {
-    Drag(1, {{100, 100}, {300, 300}});
+    Drag(ClipShape::Ellipse, {{100, 100}, {300, 300}});
     clip_.Strategy()->SaveRect();
     clip_.SetClipRect(RECT{500, 100, 700, 300});
     EXPECT_TRUE(clip_.Strategy()->HasChanged());
@@ -175,16 +176,16 @@ TEST_F(ClipMgrTest, SetClipRectLeavesNoTraceOfTheEarlierEllipse) {
     EXPECT_EQ(PixelAt(result, 502, 102), 0x00FFFFFFu) << "corner of the new ellipse";
 
     // The rectangle shape takes the new rectangle for its result at once.
-    Drag(0, {{10, 10}, {50, 50}});
+    Drag(ClipShape::Rectangle, {{10, 10}, {50, 50}});
     clip_.SetClipRect(RECT{60, 70, 90, 100});
     EXPECT_EQ(PixelAt(clip_.ResultImage(), 75, 85), KnownScreen::Expected(75, 85));
     EXPECT_EQ(PixelAt(clip_.ResultImage(), 20, 20), 0x00FFFFFFu);
 }
 
 TEST_F(ClipMgrTest, ClicksWithoutMovementAreNeverReady) {
-    for (int type : {0, 1, 2}) {
+    for (ClipShape type : {ClipShape::Rectangle, ClipShape::Ellipse, ClipShape::FreeForm}) {
         Drag(type, {{200, 200}, {200, 200}});
-        EXPECT_FALSE(clip_.Strategy()->IsClipReady()) << "shape " << type;
+        EXPECT_FALSE(clip_.Strategy()->IsClipReady()) << "shape " << ClipShapeValue(type);
     }
 }
 

@@ -7,8 +7,8 @@
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/ImageComboBox.h"
-#include "snipora/editor/NormalButton.h"
+#include "controls/ImageComboBox.h"
+#include "controls/NormalButton.h"
 #include "snipora/res/ImageIds.h"
 
 using namespace screenpixels;
@@ -43,7 +43,12 @@ bool WaitForHover(const CNormalButton& button, bool hover) {
 
 class CSkinTestDialog : public CDialogBase {
 public:
-    CSkinTestDialog() : CDialogBase(IDD_SKIN_TEST) {}
+    CSkinTestDialog() : CDialogBase(IDD_SKIN_TEST) {
+        const int step = ImageStep(list.DpiX());
+        const UINT entries[3] = {UINT(ImageId(IDP_LIST_RECTANGLE, step, 0)), UINT(ImageId(IDP_LIST_ELLIPSE, step, 0)),
+                                 UINT(ImageId(IDP_LIST_FREE_FORM, step, 0))};
+        list.LoadImages(UINT(ImageId(IDP_LIST_MARKER, step, 0)), entries);
+    }
     CNormalButton images;
     CNormalButton plain;
     CNormalButton framed;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestSupport.h"
-#include "common/LayoutRect.h"
+#include "base/LayoutRect.h"
 #include "common/SessionHelpers.h"
 #include "framework/UniqueHandle.h"
 

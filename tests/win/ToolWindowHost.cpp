@@ -6,7 +6,7 @@
 
 #include "framework/GdiplusSession.h"
 #include "framework/Window.h"
-#include "snipora/app/Messages.h"
+#include "snipora/core/Messages.h"
 #include "snipora/capture/ToolWnd.h"
 
 namespace {

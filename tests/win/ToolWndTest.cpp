@@ -12,7 +12,7 @@
 #include "framework/UniqueHandle.h"
 #include "framework/Window.h"
 #include "framework/WindowSearch.h"
-#include "snipora/app/Messages.h"
+#include "snipora/core/Messages.h"
 #include "snipora/capture/ToolWnd.h"
 #include "snipora/res/ImageIds.h"
 #include "snipora/res/resource.h"

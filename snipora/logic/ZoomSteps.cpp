@@ -1,4 +1,4 @@
-#include "snipora/editor/ZoomSteps.h"
+#include "snipora/logic/ZoomSteps.h"
 
 namespace zoom {
 

@@ -1,4 +1,4 @@
-#include "snipora/editor/SaveTarget.h"
+#include "snipora/logic/SaveTarget.h"
 
 #include <cwctype>
 

@@ -1,11 +1,11 @@
 #include <windows.h>
 
-#include "Base64.h"
+#include "base/Base64.h"
 #include "framework/UniqueHandle.h"
 
 bool CBase64::EncodeFile(const wchar_t* path, std::wstring& out) {
     out.clear();
-    UniqueHandle<KernelHandleTraits> file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+    UniqueFileHandle file(CreateFileW(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                                       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file)
         return false;

@@ -1,11 +1,10 @@
-#include "snipora/editor/ImageComboBox.h"
+#include "controls/ImageComboBox.h"
 
 #include <cwchar>
 
 #include "framework/GdiScopes.h"
 #include "framework/GdiplusSession.h"
-#include "snipora/editor/PngResource.h"
-#include "snipora/res/ImageIds.h"
+#include "controls/PngResource.h"
 
 namespace {
 
@@ -35,12 +34,12 @@ CImageComboBox::CImageComboBox() {
     dpiX_ = dpi.x;
     dpiY_ = dpi.y;
     g_metrics = Metrics{MulDiv(2, dpiX_, 96), MulDiv(32, dpiX_, 96), MulDiv(28, dpiY_, 96), MulDiv(18, dpiX_, 96)};
+}
 
-    const int step = ImageStep(dpiX_);
-    markerImage_ = pngres::Load(ImageId(IDP_LIST_MARKER, step, 0));
-    const int entries[3] = {IDP_LIST_RECTANGLE, IDP_LIST_ELLIPSE, IDP_LIST_FREE_FORM};
+void CImageComboBox::LoadImages(UINT markerImage, const UINT (&entryImages)[3]) {
+    markerImage_ = pngres::Load(markerImage);
     for (int i = 0; i < 3; ++i)
-        itemImages_[i] = pngres::Load(ImageId(entries[i], step, 0));
+        itemImages_[i] = pngres::Load(entryImages[i]);
 }
 
 CImageComboBox::~CImageComboBox() = default;

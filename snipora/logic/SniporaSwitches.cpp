@@ -1,6 +1,6 @@
-#include "snipora/app/SniporaSwitches.h"
+#include "snipora/logic/SniporaSwitches.h"
 
-#include "common/CommandLine.h"
+#include "base/CommandLine.h"
 
 SniporaSwitch ParseSniporaSwitch(std::wstring_view args) {
     const std::wstring_view token = cmdline::ExtractSwitch(args);

@@ -1,4 +1,4 @@
-#include "snipora/editor/GifPalette.h"
+#include "snipora/logic/GifPalette.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "snipora/editor/PngResource.h"
+#include "controls/PngResource.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The editor's handles on a rectangle or ellipse clip: which handle a pointer hits, and how a
 // drag moves the edges. All coordinates are captured-image pixels.
-#include "snipora/capture/ClipGeometry.h"
+#include "base/ClipGeometry.h"
 
 namespace handles {
 

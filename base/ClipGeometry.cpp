@@ -1,4 +1,4 @@
-#include "snipora/capture/ClipGeometry.h"
+#include "base/ClipGeometry.h"
 
 #include <algorithm>
 #include <utility>

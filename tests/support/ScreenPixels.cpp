@@ -6,7 +6,7 @@
 
 #include "framework/GdiScopes.h"
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/PngResource.h"
+#include "controls/PngResource.h"
 
 namespace screenpixels {
 namespace {

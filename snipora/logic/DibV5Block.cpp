@@ -1,4 +1,4 @@
-#include "snipora/editor/DibV5Block.h"
+#include "snipora/logic/DibV5Block.h"
 
 #include <cstring>
 

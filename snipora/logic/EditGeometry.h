@@ -1,8 +1,8 @@
 #pragma once
 // Window-geometry rules of the picture editor that need no window: the default window
 // rectangles from the layout strings, and where the window goes after the screen changed.
-#include "common/LayoutRect.h"
-#include "snipora/capture/ClipGeometry.h"
+#include "base/LayoutRect.h"
+#include "base/ClipGeometry.h"
 
 namespace editgeom {
 

@@ -1,4 +1,4 @@
-#include "snipora/editor/EditGeometry.h"
+#include "snipora/logic/EditGeometry.h"
 
 namespace editgeom {
 

@@ -10,10 +10,11 @@ class Bitmap;
 class Graphics;
 }
 
-// The tool window's owner-drawn shape list: three entries (rectangle, ellipse, free form), each
-// with its icon left of its text. While the list is open, the current entry is marked with a
-// dot left of its icon. Images follow the screen dpi read at construction (100, 125 or 150 %),
-// are decoded once then and live as long as the object; a GDI+ session must be running.
+// An owner-drawn list of three entries (the tool window's shapes: rectangle, ellipse, free form),
+// each with its icon left of its text. While the list is open, the current entry is marked with a
+// dot left of its icon. The owner picks the images for the screen dpi read at construction
+// (DpiX()) and hands them to LoadImages; they are decoded once and live as long as the object; a
+// GDI+ session must be running.
 // The template control is a CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED combo box without
 // CBS_HASSTRINGS: an entry's text is the string its item data points to.
 class CImageComboBox : public CControlBase {
@@ -24,6 +25,9 @@ public:
     // Inserts an entry at `index` (-1: at the end) whose text is `text`. The caller keeps the
     // text alive as long as the entry. Returns the index, or a CB_ERR value.
     int InsertEntry(int index, const wchar_t* text);
+
+    // PNG resources of the calling module: the open list's marker and the three entries' icons.
+    void LoadImages(UINT markerImage, const UINT (&entryImages)[3]);
 
     int CurrentIndex() const { return currentIndex_; }
     int DpiX() const { return dpiX_; }

@@ -1,4 +1,4 @@
-#include "snipora/app/SiblingPrograms.h"
+#include "snipora/core/SiblingPrograms.h"
 
 #include <windows.h>
 #include <shellapi.h>

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "base/PixelView.h"
+
 struct ClipRect {
     int left = 0, top = 0, right = 0, bottom = 0;
     int Width() const { return right - left; }
@@ -20,14 +22,6 @@ inline constexpr uint32_t kHolePixel = 0x00FFFFFF;
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kClearPixel = 0x00FFFFFF;
 
-// A locked 32-bit ARGB image: `stride` in pixels.
-struct PixelView {
-    uint32_t* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    int stride = 0;
-    uint32_t& at(int x, int y) const { return pixels[static_cast<ptrdiff_t>(y) * stride + x]; }
-};
 
 // Every pixel of `r`, right and bottom edges included, that is exactly opaque white becomes a
 // hole. Pixels outside the image are skipped.

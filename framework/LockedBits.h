@@ -1,6 +1,6 @@
 #pragma once
 #include "framework/GdiplusSession.h"
-#include "snipora/capture/ClipGeometry.h"
+#include "base/PixelView.h"
 
 // A GDI+ bitmap's pixels locked as 32-bit ARGB for the scope. Whole-image work goes through
 // this instead of per-pixel GetPixel/SetPixel: the results are the same, at a fraction of the

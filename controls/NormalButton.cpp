@@ -1,11 +1,11 @@
-#include "snipora/editor/NormalButton.h"
+#include "controls/NormalButton.h"
 
 #include <string>
 
 #include "framework/GdiScopes.h"
 #include "framework/Resources.h"
 #include "framework/UniqueHandle.h"
-#include "snipora/editor/PngResource.h"
+#include "controls/PngResource.h"
 
 bool CNormalButton::AttachButton(HWND button) {
     if (!Attach(button))

@@ -1,4 +1,4 @@
-#include "snipora/editor/HandleGeometry.h"
+#include "snipora/logic/HandleGeometry.h"
 
 #include <algorithm>
 #include <cstdlib>

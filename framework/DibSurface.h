@@ -1,0 +1,49 @@
+#pragma once
+#include <windows.h>
+
+#include <memory>
+
+#include "base/PixelView.h"
+#include "framework/GdiplusSession.h"
+#include "framework/UniqueHandle.h"
+
+// A top-down 32-bit DIB section whose pixels GDI, GDI+ and plain code share without copies:
+//  - Dib(): the bitmap, for BitBlt and SelectObject;
+//  - Dc(): a memory DC with the bitmap selected (made on first use; the previous selection is
+//    put back before the DC is deleted);
+//  - Bitmap(): a GDI+ bitmap over the same bits, when asked for at creation;
+//  - View(): the pixels (0xAARRGGBB, stride = width).
+// Whole-image pixel work goes through View(); drawing through Dc() or Bitmap(). Call GdiFlush()
+// before reading pixels that GDI has just drawn.
+class DibSurface {
+public:
+    enum class GdiplusView { None, Argb, Rgb };  // Rgb: an opaque image (a screen copy)
+
+    DibSurface() = default;
+    ~DibSurface() { Reset(); }
+    DibSurface(const DibSurface&) = delete;
+    DibSurface& operator=(const DibSurface&) = delete;
+
+    // False (and empty) when the size is not positive, too large (more than 2^28 pixels) or the
+    // section or the GDI+ bitmap cannot be made.
+    bool Create(int width, int height, GdiplusView gdiplus = GdiplusView::Argb);
+    void Reset();
+
+    explicit operator bool() const { return static_cast<bool>(dib_); }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    HBITMAP Dib() const { return dib_.get(); }
+    Gdiplus::Bitmap* Bitmap() const { return bitmap_.get(); }
+    PixelView View() const { return PixelView{bits_, width_, height_, width_}; }
+    // Null when the DC cannot be made.
+    HDC Dc();
+
+private:
+    UniqueBitmap dib_;
+    uint32_t* bits_ = nullptr;
+    int width_ = 0;
+    int height_ = 0;
+    std::unique_ptr<Gdiplus::Bitmap> bitmap_;  // freed before the pixels it draws from
+    UniqueMemoryDc dc_;
+    HGDIOBJ previous_ = nullptr;
+};

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "framework/DibSurface.h"
+
+namespace {
+
+TEST(DibSurface, GdiGdiplusAndPixelsShareOneImage) {
+    GdiplusSession gdiplus;
+    ASSERT_TRUE(gdiplus.ok());
+    DibSurface surface;
+    ASSERT_TRUE(surface.Create(40, 30));
+    ASSERT_NE(surface.Bitmap(), nullptr);
+    const PixelView view = surface.View();
+    ASSERT_EQ(view.width, 40);
+    ASSERT_EQ(view.height, 30);
+
+    // GDI draws, the pixels show it (top-down: row 0 is the top row).
+    HDC dc = surface.Dc();
+    ASSERT_NE(dc, nullptr);
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT top{0, 0, 40, 1};
+    FillRect(dc, &top, red);
+    DeleteObject(red);
+    GdiFlush();
+    EXPECT_EQ(view.at(5, 0) & 0x00FFFFFFu, 0x00FF0000u);
+    EXPECT_EQ(view.at(5, 29) & 0x00FFFFFFu, 0u);
+
+    // Pixels written directly, GDI+ reads them.
+    view.at(7, 20) = 0xFF00FF00u;
+    Gdiplus::Color colour;
+    ASSERT_EQ(surface.Bitmap()->GetPixel(7, 20, &colour), Gdiplus::Ok);
+    EXPECT_EQ(colour.GetValue(), 0xFF00FF00u);
+
+    // Reset deselects the section from its DC before deleting both: nothing is left behind.
+    HBITMAP dib = surface.Dib();
+    surface.Reset();
+    EXPECT_FALSE(surface);
+    EXPECT_EQ(GetObjectType(dib), 0u) << "the section is deleted";
+    EXPECT_EQ(GetObjectType(dc), 0u) << "the DC is deleted";
+}
+
+TEST(DibSurface, RefusesSizesItCannotHold) {
+    GdiplusSession gdiplus;
+    DibSurface surface;
+    for (auto [w, h] : {std::pair{0, 10}, std::pair{10, 0}, std::pair{-5, 5}, std::pair{1 << 15, 1 << 14}}) {
+        EXPECT_FALSE(surface.Create(w, h)) << w << "x" << h;
+        EXPECT_FALSE(surface);
+        EXPECT_EQ(surface.View().pixels, nullptr);
+    }
+    EXPECT_TRUE(surface.Create(1, 1, DibSurface::GdiplusView::None));
+    EXPECT_EQ(surface.Bitmap(), nullptr);
+}
+
+}  // namespace
