@@ -569,10 +569,6 @@ TEST_F(EditorE2E, ClosingAfterAChangeAsksAndCancelKeepsTheEditor) {
     EXPECT_FALSE(Visible(ClipWindow()));
 }
 
-// Disabled: under Wine 8 this test sometimes blocks for good once the second start has raised
-// the editor and its file dialog (observed with the virtual desktop of the shared prefix); the
-// first half, up to the cancelled file dialog, passed in the runs that did not block. Run it
-// with --gtest_also_run_disabled_tests.
 TEST_F(EditorE2E, StartRequestDuringTheSaveDialogOnlyBringsTheEditorForward) {
     const RECT clip{200, 150, 400, 300};
     OpenEditor(0, clip);

@@ -1,6 +1,7 @@
 // Snipora started the way the installer, the launcher and the user start it.
 #include <gtest/gtest.h>
 #include <shlobj.h>
+#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -27,6 +28,20 @@ std::wstring KnownFolder(REFKNOWNFOLDERID id) {
         result = path;
     CoTaskMemFree(path);
     return result;
+}
+
+// Whether a process of the program `exeName` runs (the system's process list).
+bool ProgramRuns(const wchar_t* exeName) {
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    PROCESSENTRY32W entry{};
+    entry.dwSize = sizeof(entry);
+    bool found = false;
+    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
+        found = lstrcmpiW(entry.szExeFile, exeName) == 0;
+    CloseHandle(snapshot);
+    return found;
 }
 
 std::wstring TempFolder() {
@@ -115,9 +130,26 @@ TEST_F(SniporaStartup, PlainStartStaysResidentAndWritesPenLaunchDefaults) {
     // A second plain start finds the session's mutex taken and ends at once.
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L""), 0u);
     EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
-    // So does a start request handed to the running copy.
+
+    // A start request is handed to the running copy. Cancelled, the clip window waits hidden;
+    // the request shows it again (the second start ends at once, so only the running copy can).
+    PostMessageW(clip, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(clip); }, 10000)) << "the clip did not end";
+    HWND waiting = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] {
+            waiting = winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+            return waiting && !IsWindowVisible(waiting);
+        },
+        10000))
+        << "the cancelled clip window does not wait hidden";
+    testsupport::Pause(500);
+    EXPECT_FALSE(IsWindowVisible(waiting)) << "the clip window shows without a request";
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsWindowVisible(waiting) != FALSE; }, 10000))
+        << "the running copy did not take the start request";
+    EXPECT_EQ(winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow"), waiting);
 }
 
 TEST_F(SniporaStartup, PenLaunchDefaultsRepairOnlyUnreadableValues) {
@@ -207,7 +239,17 @@ TEST_F(SniporaStartup, InstallRunsTheToolbarToolAndStoresTheNoteAppId) {
         15000))
         << ToolbaristLog();
     EXPECT_TRUE(testsupport::FileExists(shortcut));
-    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"-Install"), 0u);  // a minus matches nothing
+
+    // A minus matches no switch: the program ends without installing anything. Snipora starts
+    // the toolbar tool without waiting for it, but a copy it started already runs when Snipora
+    // ends, so once no copy runs the log is complete.
+    ASSERT_TRUE(testsupport::WaitFor([] { return !ProgramRuns(L"Toolbarist.exe"); }, 10000));
+    const std::string logAfterInstall = ToolbaristLog();
+    ASSERT_EQ(RegDeleteKeyValueW(HKEY_CURRENT_USER, regnames::kSetting, regnames::kNoteAnytimeId), ERROR_SUCCESS);
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"-Install"), 0u);
+    EXPECT_TRUE(testsupport::WaitFor([] { return !ProgramRuns(L"Toolbarist.exe"); }, 10000));
+    EXPECT_EQ(ToolbaristLog(), logAfterInstall) << "\"-Install\" ran the toolbar tool";
+    EXPECT_EQ(registry.GetString(regnames::kSetting, regnames::kNoteAnytimeId), L"") << "\"-Install\" installed";
 
     // Uninstall removes the shortcut and the temporary clip files of the local Temp folder.
     const std::wstring localTemp = KnownFolder(FOLDERID_LocalAppData) + L"\\Temp\\";

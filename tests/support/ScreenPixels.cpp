@@ -2,11 +2,14 @@
 
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+#include <fstream>
 
 #include "framework/GdiScopes.h"
+#include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
-#include "controls/PngResource.h"
 
 namespace screenpixels {
 namespace {
@@ -37,6 +40,33 @@ struct Dib {
     }
 };
 
+// PNG bytes decoded by ImageMagick on the host: straight (not premultiplied) RGBA, rows
+// top-down; empty when that failed.
+std::string DecodeOnHost(const unsigned char* png, DWORD size) {
+    static int counter = 0;
+    const std::wstring base =
+        L"/tmp/snipwerk-reference-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    auto windowsPath = [](std::wstring unixPath) {
+        for (wchar_t& c : unixPath) {
+            if (c == L'/')
+                c = L'\\';
+        }
+        return L"Z:" + unixPath;
+    };
+    const std::wstring in = windowsPath(base + L".png");
+    const std::wstring out = windowsPath(base + L".rgba");
+    {
+        std::ofstream file(in.c_str(), std::ios::binary);
+        file.write(reinterpret_cast<const char*>(png), size);
+    }
+    const DWORD exitCode =
+        testsupport::RunUnix(L"/usr/bin/convert png:" + base + L".png -depth 8 rgba:" + base + L".rgba");
+    std::string rgba = exitCode == 0 ? testsupport::ReadFileBytes(out) : std::string();
+    DeleteFileW(in.c_str());
+    DeleteFileW(out.c_str());
+    return rgba;
+}
+
 }  // namespace
 
 Pixels CaptureScreen(const RECT& rect) {
@@ -60,14 +90,78 @@ Pixels CaptureClient(HWND hwnd) {
 }
 
 Pixels Reference(UINT id, int width, int height, COLORREF background) {
+    // The reference must not come from the loader whose output it checks (a fault there would
+    // be in both pictures): ImageMagick decodes the resource's bytes on the host. At the image's
+    // own size the test lays the pixels over the background itself; at another size GDI+ scales
+    // them as the loader promises to (pixel centres mapped exactly, high-quality bicubic, edges
+    // not faded). When that is not possible the test fails and the picture is black.
+    const size_t count = width > 0 && height > 0 ? static_cast<size_t>(width) * height : 0;
+    Pixels pixels{width, height, std::vector<uint32_t>(count, 0)};
+    HMODULE module = GetModuleHandleW(nullptr);
+    HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(id), L"PNG");
+    HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+    const auto* bytes = static_cast<const unsigned char*>(loaded ? LockResource(loaded) : nullptr);
+    const DWORD size = found ? SizeofResource(module, found) : 0;
+    if (!bytes || size < 24 || count == 0) {
+        ADD_FAILURE() << "no PNG resource " << id;
+        return pixels;
+    }
+    const std::string rgba = DecodeOnHost(bytes, size);
+    auto bigEndian = [&](DWORD at) {
+        return static_cast<int>((bytes[at] << 24) | (bytes[at + 1] << 16) | (bytes[at + 2] << 8) | bytes[at + 3]);
+    };
+    const int imageWidth = bigEndian(16), imageHeight = bigEndian(20);  // the IHDR chunk
+    if (imageWidth <= 0 || imageHeight <= 0 || rgba.size() != static_cast<size_t>(imageWidth) * imageHeight * 4) {
+        ADD_FAILURE() << "ImageMagick did not decode PNG resource " << id << " (" << rgba.size() << " bytes)";
+        return pixels;
+    }
+    const auto* p = reinterpret_cast<const unsigned char*>(rgba.data());
+
+    if (imageWidth == width && imageHeight == height) {
+        const unsigned back[3] = {GetRValue(background), GetGValue(background), GetBValue(background)};
+        for (size_t i = 0; i < count; ++i, p += 4) {
+            const unsigned alpha = p[3];
+            uint32_t pixel = 0;
+            for (int c = 0; c < 3; ++c)
+                pixel = (pixel << 8) | ((p[c] * alpha + back[c] * (255 - alpha) + 127) / 255);
+            pixels.data[i] = pixel;
+        }
+        return pixels;
+    }
+
+    GdiplusSession gdiplus;
+    Gdiplus::Bitmap image(imageWidth, imageHeight, PixelFormat32bppARGB);
+    const Gdiplus::Rect all(0, 0, imageWidth, imageHeight);
+    Gdiplus::BitmapData data{};
+    if (!gdiplus.ok() ||
+        image.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data) != Gdiplus::Ok) {
+        ADD_FAILURE() << "GDI+ cannot hold PNG resource " << id;
+        return pixels;
+    }
+    for (int y = 0; y < imageHeight; ++y) {
+        auto* row =
+            reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + static_cast<ptrdiff_t>(y) * data.Stride);
+        for (int x = 0; x < imageWidth; ++x, p += 4)
+            row[x] = (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[0]) << 16) | (p[1] << 8) | p[2];
+    }
+    image.UnlockBits(&data);
+
     WindowDc screen(nullptr);
     Dib dib(screen.get(), width, height);
     MemoryDc memory(screen.get());
     SelectedObject selected(memory.get(), dib.bitmap.get());
-    const RECT all{0, 0, width, height};
+    const RECT target{0, 0, width, height};
     UniqueBrush brush(CreateSolidBrush(background));
-    FillRect(memory.get(), &all, brush.get());
-    pngres::Draw(memory.get(), id, all);
+    FillRect(memory.get(), &target, brush.get());
+    {
+        Gdiplus::Graphics graphics(memory.get());
+        graphics.SetPixelOffsetMode(Gdiplus::PixelOffsetModeHalf);
+        graphics.SetInterpolationMode(Gdiplus::InterpolationModeHighQualityBicubic);
+        Gdiplus::ImageAttributes attributes;
+        attributes.SetWrapMode(Gdiplus::WrapModeTileFlipXY);
+        graphics.DrawImage(&image, Gdiplus::Rect(0, 0, width, height), 0, 0, imageWidth, imageHeight,
+                           Gdiplus::UnitPixel, &attributes);
+    }
     return dib.Read(width, height);
 }
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-// Pixels read back from the real screen and references drawn with the PNG loader, for the
-// tests of the skinned windows. 0x00RRGGBB per pixel, rows top-down.
+// Pixels read back from the real screen and references decoded apart from the product's PNG
+// loader, for the tests of the skinned windows. 0x00RRGGBB per pixel, rows top-down.
 namespace screenpixels {
 
 struct Pixels {
@@ -21,7 +21,9 @@ Pixels CaptureScreen(const RECT& rect);
 // The client area of `hwnd` as the screen shows it (after pending paints are done).
 Pixels CaptureClient(HWND hwnd);
 
-// PNG resource `id` drawn by the loader at width x height over `background`.
+// PNG resource `id` of the test program at width x height over `background`, decoded by
+// ImageMagick on the host (not by the loader under test); scaled by GDI+ when the size is not
+// the image's own.
 Pixels Reference(UINT id, int width, int height, COLORREF background);
 
 constexpr uint32_t Rgb(COLORREF colour) {

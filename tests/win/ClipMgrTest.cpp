@@ -193,8 +193,26 @@ TEST_F(ClipMgrTest, ResetTwiceThenPrepareCapturesAfresh) {
     clip_.Reset();
     clip_.Reset();
     EXPECT_EQ(clip_.Screenshot(), nullptr);
+    // The screen changes between the two captures: the new one must show the change.
+    screen_->SetInverted(true);
     ASSERT_TRUE(clip_.Prepare());
-    EXPECT_EQ(PixelAt(clip_.Screenshot(), 640, 360), KnownScreen::Expected(640, 360));
+    {
+        LockedBits bits(clip_.Screenshot(), Gdiplus::ImageLockModeRead);
+        ASSERT_TRUE(bits);
+        int stale = 0;
+        for (int y = 0; y < bits.view().height; y += 3)
+            for (int x = 0; x < bits.view().width; x += 3)
+                stale += bits.view().at(x, y) != KnownScreen::Expected(x, y, true);
+        EXPECT_EQ(stale, 0) << "pixels of the earlier screen";
+    }
+    // What is built from it follows: a clip of the new capture shows the new screen.
+    WindowDc dc(screen_->hwnd());
+    clip_.BuildOverlay(dc.get());
+    Drag(0, {{100, 50}, {300, 200}});
+    ASSERT_TRUE(clip_.Strategy()->IsClipReady());
+    clip_.ComposeClip();
+    for (POINT p : {POINT{100, 50}, POINT{299, 199}, POINT{180, 77}})
+        EXPECT_EQ(PixelAt(clip_.ResultImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y, true)) << p.x << "," << p.y;
 }
 
 }  // namespace

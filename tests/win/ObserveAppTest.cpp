@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -110,11 +111,36 @@ TEST_F(ObserveAppTest, NotificationWindowHearsWhichEventBeforeTheCallbackEndsThe
     }
 }
 
-TEST_F(ObserveAppTest, StopWatcherEndsAnIdleWatcherCleanly) {
+// Counts the callbacks, which arrive on the watcher thread.
+class CountingCallback : public CObserveApp::IObserveEvent {
+public:
+    void OnShutdownAll() override { ++all; }
+    void OnShutdownUser() override { ++user; }
+    std::atomic<int> all{0};
+    std::atomic<int> user{0};
+};
+
+TEST_F(ObserveAppTest, StopWatcherEndsAnIdleWatcherAndObserveStartsANewOne) {
     CObserveApp observer(L"SnipwerkStopTest");
+    CountingCallback callback;
+    observer.SetCallback(&callback);
+    ASSERT_NE(observer.UserShutdownEvent(), nullptr);
     EXPECT_TRUE(observer.Observe(true));
     EXPECT_TRUE(observer.StopWatcher());
-    EXPECT_TRUE(observer.Observe(true));  // restartable
+
+    // A stopped watcher hears nothing.
+    SetEvent(observer.UserShutdownEvent());
+    testsupport::Pause(300);
+    EXPECT_EQ(callback.user, 0);
+    ResetEvent(observer.UserShutdownEvent());
+
+    // Observing again starts a watcher that does.
+    EXPECT_TRUE(observer.Observe(true));
+    SetEvent(observer.UserShutdownEvent());
+    EXPECT_TRUE(testsupport::WaitFor([&] { return callback.user == 1; }, 3000)) << "the restarted watcher is deaf";
+    EXPECT_EQ(callback.all, 0);
+    ResetEvent(observer.UserShutdownEvent());
+
     EXPECT_TRUE(observer.Observe(false));
     EXPECT_EQ(observer.UserMutex(), nullptr);
 }

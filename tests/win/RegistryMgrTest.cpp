@@ -72,6 +72,7 @@ TEST_F(RegistryMgrTest, EnsureDefaultWritesMissingValuesAndKeepsStoredOnes) {
     // Key present, value missing: written.
     EXPECT_EQ(registry.EnsureDWORD(regnames::kColor, regnames::kGridAlpha, 96), 96u);
     ASSERT_TRUE(registry.GetDWORD(regnames::kColor, regnames::kGridAlpha, stored));
+    EXPECT_EQ(stored, 96u);
     // A stored value wins.
     ASSERT_TRUE(registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 44));
     EXPECT_EQ(registry.EnsureDWORD(regnames::kColor, regnames::kMaskAlpha, 160), 44u);

@@ -1,7 +1,8 @@
 // Shows Snipora's tool window over a hidden stand-in for the clip window, for tests that need a
-// process of its own (the screen dpi is read when a process starts). The stand-in keeps the
-// last shape it was sent in its property "ToolHost_Shape" (shape + 1) and ends the program
-// with exit code 2 when the tool window closes it.
+// process of its own (the screen dpi is read when a process starts). The stand-in records what
+// the tool window sends it in its properties: "ToolHost_Shape", the last shape (shape + 1), and
+// "ToolHost_Closes", how many close requests arrived. It closes nothing itself; the program
+// ends with exit code 0 when its thread is sent WM_QUIT.
 #include <windows.h>
 
 #include "framework/GdiplusSession.h"
@@ -19,7 +20,8 @@ protected:
             return 0;
         }
         if (msg == WM_CLOSE) {
-            PostQuitMessage(2);
+            const auto closes = reinterpret_cast<INT_PTR>(GetPropW(hwnd(), L"ToolHost_Closes"));
+            SetPropW(hwnd(), L"ToolHost_Closes", reinterpret_cast<HANDLE>(closes + 1));
             return 0;
         }
         return CWindowBase::HandleMessage(msg, wParam, lParam);

@@ -351,9 +351,15 @@ TEST_P(ToolWindowDpi, UsesTheImagesAndLayoutOfItsDpi) {
             std::to_wstring(window.bottom - window.top + 40) + L"+" + std::to_wstring(window.left - 20) + L"+" +
             std::to_wstring(window.top - 20) + L" /tmp/snipora-tool-window-" + std::to_wstring(dpi) + L".png");
 
-    // Escape closes the clip window (here: ends the host with 2).
+    // Escape asks the clip window to close, once, and leaves the tool window for the clip
+    // window to destroy.
     PostMessageW(tool, WM_KEYDOWN, VK_ESCAPE, 0);
-    EXPECT_EQ(host.Wait(10000), 2u);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return GetPropW(target, L"ToolHost_Closes") != nullptr; }, 5000));
+    Pump(300);
+    EXPECT_EQ(reinterpret_cast<INT_PTR>(GetPropW(target, L"ToolHost_Closes")), 1);
+    EXPECT_TRUE(IsWindow(tool) && IsWindowVisible(tool)) << "the tool window closed itself";
+    PostThreadMessageW(host.pi.dwThreadId, WM_QUIT, 0, 0);
+    EXPECT_EQ(host.Wait(10000), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Dpi, ToolWindowDpi, testing::Values(96, 120, 144));
