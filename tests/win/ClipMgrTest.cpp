@@ -208,7 +208,7 @@ TEST_F(ClipMgrTest, ResetTwiceThenPrepareCapturesAfresh) {
     // What is built from it follows: a clip of the new capture shows the new screen.
     WindowDc dc(screen_->hwnd());
     clip_.BuildOverlay(dc.get());
-    Drag(0, {{100, 50}, {300, 200}});
+    Drag(ClipShape::Rectangle, {{100, 50}, {300, 200}});
     ASSERT_TRUE(clip_.Strategy()->IsClipReady());
     clip_.ComposeClip();
     for (POINT p : {POINT{100, 50}, POINT{299, 199}, POINT{180, 77}})
