@@ -35,6 +35,14 @@ enum Offset : size_t {
 // image size.
 std::vector<uint8_t> Build(const uint8_t* rows, int width, int height, int strideBytes);
 
+// The same block written into caller-owned memory (a clipboard block) without an intermediate
+// copy, its rows `blockStride` bytes apart whatever the source's `sourceStride`: Size gives the
+// bytes needed (0 on the inputs Build refuses), Write fills exactly that many and returns
+// false, leaving `block` untouched, when `blockSize` is not that.
+size_t Size(int width, int height, int blockStride);
+bool Write(const uint8_t* rows, int width, int height, int sourceStride, int blockStride, uint8_t* block,
+           size_t blockSize);
+
 uint32_t ReadU32(const std::vector<uint8_t>& block, size_t offset);
 
 }  // namespace dibv5
