@@ -94,7 +94,8 @@ int wmain(int argc, wchar_t** argv) {
                copied ? "" : " FAILED", savePng, saveJpg);
     }
     std::sort(copies.begin(), copies.end());
-    printf("%dx%d  copy median %.0f ms of %d\n", w, h, copies[copies.size() / 2], repeats);
+    printf("%dx%d  copy median %.0f ms, fastest %.0f ms, of %d\n", w, h, copies[copies.size() / 2], copies.front(),
+           repeats);
 
     // Copy's steps one after the other on one thread (Copy runs the PNG encoder beside the rest).
     COutputMgr output;

@@ -43,6 +43,12 @@ size_t Size(int width, int height, int blockStride);
 bool Write(const uint8_t* rows, int width, int height, int sourceStride, int blockStride, uint8_t* block,
            size_t blockSize);
 
+// Write in parts, for two threads to share: the header, and the block's rows [first, end)
+// (block row r holds the image's row height - 1 - r). Same checks as Write.
+bool WriteHeader(int width, int height, int blockStride, uint8_t* block, size_t blockSize);
+bool WriteRows(const uint8_t* rows, int width, int height, int sourceStride, int blockStride, uint8_t* block,
+               size_t blockSize, int first, int end);
+
 uint32_t ReadU32(const std::vector<uint8_t>& block, size_t offset);
 
 }  // namespace dibv5

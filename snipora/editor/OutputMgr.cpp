@@ -18,6 +18,7 @@
 #include "snipora/editor/GifEncoder.h"
 #include "snipora/editor/GifPalette.h"
 #include "snipora/editor/PartialFile.h"
+#include "snipora/editor/PngEncoder.h"
 #include "snipora/editor/WriteGate.h"
 
 using Microsoft::WRL::ComPtr;
@@ -545,10 +546,8 @@ COutputMgr::SaveReport COutputMgr::SaveAs(HWND owner,
 }
 
 std::vector<uint8_t> COutputMgr::EncodePng() const {
-    if (!prepared_ || !rows_)
-        return {};
-    std::wstring error;
-    return Encode(*prepared_, L"image/png", &error);
+    // Our own encoder: GDI+'s takes several times as long for a full screen under Wine.
+    return rows_ ? png::Encode(rows_, width_, height_, stride_) : std::vector<uint8_t>();
 }
 
 std::vector<uint8_t> COutputMgr::MakeGif() const {
@@ -655,28 +654,44 @@ bool COutputMgr::CopyToClipboardOrThrow(HWND owner) {
     const std::wstring pngPath = TempFilePath(L"Cut.png");
     const std::wstring gifPath = TempFilePath(L"Cut.gif");
 
-    // The formats do not depend on each other: the PNG encoder, the slowest step, runs on a
-    // second thread while this one makes the rest. A temporary file that cannot be written
-    // leaves the clipboard as it is; the files are for other programs.
+    // The formats do not depend on each other and only read the clip: a second thread makes
+    // the PNG and CF_DIBV5 while this one makes the GIF and CF_BITMAP (about even halves; GDI
+    // objects stay with this thread). A temporary file that cannot be written leaves the
+    // clipboard as it is: the files are for other programs.
     std::vector<uint8_t> pngBytes;
-    UniqueGlobal gifBlock, dib;
+    UniqueGlobal gifBlock;
     UniqueBitmap ddb;
+    // CF_DIBV5 is filled half by each thread: first use of that much new memory is slow under
+    // Wine.
+    const int dibStride = width_ * 4;
+    const size_t dibSize = dibv5::Size(width_, height_, dibStride);
+    UniqueGlobal dib(dibSize ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, dibSize) : nullptr);
+    auto* dibBlock = dib ? static_cast<uint8_t*>(GlobalLock(dib.get())) : nullptr;
+    bool dibOk = dibBlock && dibv5::WriteHeader(width_, height_, dibStride, dibBlock, dibSize);
+    bool dibTopOk = false;
     {
         Beside pngWork([&] {
             pngBytes = EncodePng();
             std::wstring error;
             if (!pngPath.empty())
                 WriteBytesAtomically(pngPath, pngBytes, Durability::Cached, &error);
+            dibTopOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize,
+                                                 height_ / 2, height_);
         });
         const std::vector<uint8_t> gifBytes = MakeGif();
         std::wstring error;
         if (!gifPath.empty())
             WriteBytesAtomically(gifPath, gifBytes, Durability::Cached, &error);
         gifBlock.reset(MakeClipboardBlock(gifBytes));
-        dib.reset(MakeDibV5());
         ddb.reset(MakeDdb());
+        dibOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize, 0,
+                                          height_ / 2);
         pngWork.Join();
     }
+    if (dibBlock)
+        GlobalUnlock(dib.get());
+    if (!dibOk || !dibTopOk)
+        dib.reset();
     DropPrepared();
     UniqueGlobal png(MakeClipboardBlock(pngBytes));
     if (!png && !ddb && !dib && !gifBlock)

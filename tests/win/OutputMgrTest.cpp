@@ -18,7 +18,9 @@
 #include "framework/GdiplusSession.h"
 #include "snipora/editor/GifEncoder.h"
 #include "snipora/editor/OutputMgr.h"
+#include "snipora/editor/PngEncoder.h"
 #include "tests/unit/GifEncoderCases.h"
+#include "tests/unit/PngEncoderCases.h"
 
 namespace {
 
@@ -390,6 +392,27 @@ TEST_F(OutputMgrTest, TheGifEncodersFilesDecodeWithGdiplusToEveryPixel) {
             if (pixels[i] != (c.image.palette[c.image.indices[i]] | 0xFF000000u) && mismatches++ == 0)
                 first = i;
         EXPECT_EQ(mismatches, 0u) << c.name << ": first at pixel " << first;
+    }
+}
+
+TEST_F(OutputMgrTest, ThePngEncodersFilesDecodeWithGdiplusToEveryPixelAndAlpha) {
+    int n = 0;
+    for (const auto& c : pngcases::All()) {
+        const std::vector<uint8_t> file =
+            png::Encode(reinterpret_cast<const uint8_t*>(c.pixels.data()), c.width, c.height, c.stridePixels * 4);
+        ASSERT_FALSE(file.empty()) << c.name;
+        const std::wstring path = folder_ + L"case" + std::to_wstring(n++) + L".png";
+        std::ofstream(std::string(path.begin(), path.end()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        int w = 0, h = 0;
+        const auto pixels = ReadPixels(path, &w, &h);
+        ASSERT_EQ(w, c.width) << c.name;
+        ASSERT_EQ(h, c.height) << c.name;
+        size_t mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mismatches += pixels[static_cast<size_t>(y) * w + x] != c.at(x, y);
+        EXPECT_EQ(mismatches, 0u) << c.name;
     }
 }
 
