@@ -1,7 +1,6 @@
 #include "snipora/editor/OutputMgr.h"
 
 #include <shlobj.h>
-#include <shlwapi.h>
 #include <shobjidl.h>
 #include <wrl/client.h>
 
