@@ -51,12 +51,12 @@ std::string CheckStructure(const std::vector<uint8_t>& file, const gif::IndexedI
     return {};
 }
 
-bool HaveImageMagick() {
+[[maybe_unused]] bool HaveImageMagick() {
     return std::ifstream("/usr/bin/convert").good();
 }
 
 // The GIF decoded by ImageMagick to 8-bit RGB triples, top row first.
-std::string DecodeWithImageMagick(const std::vector<uint8_t>& file, const std::string& stem) {
+[[maybe_unused]] std::string DecodeWithImageMagick(const std::vector<uint8_t>& file, const std::string& stem) {
     const std::string gifPath = testing::TempDir() + stem + ".gif";
     const std::string rgbPath = testing::TempDir() + stem + ".rgb";
     std::ofstream(gifPath, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), file.size());

@@ -14,7 +14,7 @@
 
 namespace {
 
-std::vector<uint8_t> EncodeCase(const pngcases::Case& c) {
+[[maybe_unused]] std::vector<uint8_t> EncodeCase(const pngcases::Case& c) {
     return png::Encode(reinterpret_cast<const uint8_t*>(c.pixels.data()), c.width, c.height, c.stridePixels * 4);
 }
 
