@@ -10,15 +10,15 @@ std::wstring Folder() {
     const HRESULT hr = SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData);
     std::wstring folder = SUCCEEDED(hr) && localAppData ? std::wstring(localAppData) + L"\\Temp" : std::wstring();
     CoTaskMemFree(localAppData);
-    if (!folder.empty() && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
-        CreateDirectoryW(folder.c_str(), nullptr);
     return folder;
 }
 
-std::wstring FilePath(const wchar_t* name) {
+std::wstring FilePath(const wchar_t* name, bool createFolder) {
     const std::wstring folder = Folder();
     if (folder.empty())
         return {};
+    if (createFolder && GetFileAttributesW(folder.c_str()) == INVALID_FILE_ATTRIBUTES)
+        CreateDirectoryW(folder.c_str(), nullptr);
     std::wstring path = folder + L"\\" + name;
     return path.size() < MAX_PATH ? path : std::wstring();
 }

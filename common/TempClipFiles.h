@@ -7,12 +7,13 @@
 // folder from here, so that they all meet in one place.
 namespace tempclip {
 
-// The folder, without a trailing backslash; created when missing. Empty when the local
-// application-data folder cannot be found.
+// The folder, without a trailing backslash. Empty when the local application-data folder
+// cannot be found.
 std::wstring Folder();
 
 // `name` in that folder; empty when there is no folder or the path would not fit MAX_PATH.
-std::wstring FilePath(const wchar_t* name);
+// Writers ask for the folder to be created when it is missing (a fresh Wine prefix has none).
+std::wstring FilePath(const wchar_t* name, bool createFolder = false);
 
 }  // namespace tempclip
 

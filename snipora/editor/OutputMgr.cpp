@@ -339,12 +339,13 @@ COutputMgr::~COutputMgr() {
 }
 
 void COutputMgr::SetSource(Gdiplus::Bitmap* source, const RECT& rect) {
+    DropPrepared();  // unlocks the previous source
     source_ = source;
     rect_ = rect;
 }
 
 std::wstring COutputMgr::TempFilePath(const wchar_t* name) {
-    return tempclip::FilePath(name);
+    return tempclip::FilePath(name, /*createFolder=*/true);
 }
 
 void COutputMgr::ExitProcessAfterWrites(UINT exitCode, DWORD graceMs) {

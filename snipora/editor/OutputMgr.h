@@ -26,7 +26,9 @@ public:
     COutputMgr(const COutputMgr&) = delete;
     COutputMgr& operator=(const COutputMgr&) = delete;
 
-    // The clip manager's result bitmap (not owned) and the clip rectangle in its pixels.
+    // The clip manager's result bitmap (not owned) and the clip rectangle in its pixels. A
+    // prepared PNG image keeps the source locked: the source must outlive it (every output
+    // drops its prepared image before it returns).
     void SetSource(Gdiplus::Bitmap* source, const RECT& rect);
 
     enum class SaveOutcome { Cancelled, Saved, Failed };
@@ -66,10 +68,10 @@ public:
     void DropPrepared();
 
     // The prepared PNG image's outputs, each made on its own (the benchmark times them):
-    // the encoded PNG (empty on failure), the GIF of the image laid over white, the CF_DIBV5
-    // block (movable global memory, null on failure) and the CF_BITMAP device-dependent
-    // bitmap laid over white (null on failure). MakeGif, MakeDibV5 and MakeDdb read the
-    // prepared pixels only and may run while another thread encodes the PNG.
+    // the PNG by our own encoder (PngEncoder.h; Save keeps GDI+'s), the GIF of the image laid
+    // over white by our own encoder (GifEncoder.h), the CF_DIBV5 block (movable global memory)
+    // and the CF_BITMAP device-dependent bitmap laid over white; empty or null on failure.
+    // They only read the prepared pixels and may run on different threads at once.
     std::vector<uint8_t> EncodePng() const;
     std::vector<uint8_t> MakeGif() const;
     HGLOBAL MakeDibV5() const;
@@ -83,7 +85,7 @@ public:
     static HGLOBAL MakeClipboardBlock(const std::vector<uint8_t>& bytes);
 
     // `name` in the temporary clip folder (common/TempClipFiles.h), the folder the uninstall
-    // step deletes "Cut.png" and "Cut.gif" from.
+    // step deletes "Cut.png" and "Cut.gif" from; the folder is created when missing.
     static std::wstring TempFilePath(const wchar_t* name);
 
     // The shutdown path (called by the shutdown watcher's thread): no write starts any more, a

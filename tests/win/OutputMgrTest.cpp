@@ -148,6 +148,7 @@ protected:
                                  nullptr);
     }
     void TearDown() override {
+        output_.DropPrepared();  // it may hold the source locked
         source_.reset();
         if (owner_)
             DestroyWindow(owner_);
