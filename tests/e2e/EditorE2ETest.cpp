@@ -423,7 +423,8 @@ protected:
             return false;
         }
         Pause(300);
-        PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDYES)));
+        PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDYES)));
         return Poll([&] { return !IsWindow(dialog); }, 10000);
     }
 
@@ -609,7 +610,8 @@ TEST_F(EditorE2E, StartRequestWhileASaveFailureIsShownKeepsTheClip) {
     EXPECT_TRUE(Visible(EditWindow())) << "the editor stays";
     EXPECT_FALSE(Visible(ClipWindow())) << "no new clip while the failure is shown";
 
-    PostMessageW(failure, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(failure, IDOK)));
+    PostMessageW(failure, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(failure, IDOK)));
     ASSERT_TRUE(Poll([&] { return !IsWindow(failure); }, 5000));
     Pause(500);
     EXPECT_TRUE(Visible(EditWindow())) << "the editor keeps its clip after the failure is closed";

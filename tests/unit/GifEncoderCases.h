@@ -51,7 +51,8 @@ inline std::vector<Case> All() {
     cases.push_back({"7x3 three colours", Make(7, 3, Palette(3, 9), [](int x, int y) { return (x + y) % 3; })});
     cases.push_back({"97x1 row", Make(97, 1, Palette(5, 10), [](int x, int) { return x * 7 % 5; })});
     cases.push_back({"1x61 column", Make(1, 61, Palette(17, 11), [](int, int y) { return y % 17; })});
-    cases.push_back({"two colours 131x77", Make(131, 77, Palette(2, 12), [](int x, int y) { return (x / 3 + y / 5) % 2; })});
+    cases.push_back(
+        {"two colours 131x77", Make(131, 77, Palette(2, 12), [](int x, int y) { return (x / 3 + y / 5) % 2; })});
     cases.push_back({"256 colours 257x103",
                      Make(257, 103, Palette(256, 13), [](int x, int y) { return (x * 31 + y * 17) % 256; })});
     cases.push_back({"one colour 509x311", Make(509, 311, Palette(1, 14), [](int, int) { return 0; })});

@@ -39,7 +39,8 @@ TEST(PngEncoderTest, AnIndependentDecoderReadsBackEveryPixelAndAlpha) {
         size_t mismatches = 0;
         for (int y = 0; y < c.height; ++y)
             for (int x = 0; x < c.width; ++x) {
-                const auto* p = reinterpret_cast<const uint8_t*>(rgba.data()) + (static_cast<size_t>(y) * c.width + x) * 4;
+                const auto* p =
+                    reinterpret_cast<const uint8_t*>(rgba.data()) + (static_cast<size_t>(y) * c.width + x) * 4;
                 const uint32_t got = static_cast<uint32_t>(p[3]) << 24 | p[0] << 16 | p[1] << 8 | p[2];
                 mismatches += got != c.at(x, y);
             }

@@ -499,7 +499,8 @@ BOOL WINAPI RecordMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
 // pointed at before, null when there is no such import.
 void* PatchImport(const char* name, void* replacement) {
     auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
-    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
     const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
     for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
         if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "kernel32.dll") != 0 || !dll->OriginalFirstThunk)
@@ -599,7 +600,8 @@ TEST_F(OutputMgrTest, AStrayTemporaryFileOfOursIsRemovedByTheNextSaveAndNothingE
     ASSERT_EQ(output_.WriteFile({folder_ + L"clip.PNG", savetarget::Format::Png}).outcome,
               COutputMgr::SaveOutcome::Saved);
     for (const Entry& e : entries)
-        EXPECT_EQ(testsupport::FileExists(folder_ + e.name), !e.removed) << std::string(e.name, e.name + wcslen(e.name));
+        EXPECT_EQ(testsupport::FileExists(folder_ + e.name), !e.removed)
+            << std::string(e.name, e.name + wcslen(e.name));
     RemoveDirectoryW((folder_ + L"~Snipora-save-00001234-00000009.tmp").c_str());
     SetFileAttributesW((folder_ + L"~Snipora-save-00001234-0000000A.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
 }
