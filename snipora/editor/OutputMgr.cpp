@@ -451,9 +451,9 @@ std::vector<uint8_t> COutputMgr::Encode(Gdiplus::Image& image, const wchar_t* mi
         *error = L"No image encoder for this format.";
         return {};
     }
-    // Room for an incompressible image up front: memory that is never written costs nothing,
-    // a reallocation copies everything written so far.
-    const uint64_t expected = static_cast<uint64_t>(image.GetWidth()) * image.GetHeight() * 4 + 65536;
+    // Room for a typical file up front (a byte a pixel is more than screens need): fewer
+    // reallocations, each of which copies everything written so far.
+    const uint64_t expected = static_cast<uint64_t>(image.GetWidth()) * image.GetHeight() + 65536;
     ComPtr<VectorStream> stream;
     try {
         stream.Attach(new VectorStream(static_cast<size_t>(std::min<uint64_t>(expected, 0x7FFFFFFF))));
@@ -489,10 +489,15 @@ COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
         report.error = L"The clip is empty or could not be prepared.";
         return report;
     }
-    const std::vector<uint8_t> bytes = Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
-    DropPrepared();
-    if (!bytes.empty() && WriteBytesAtomically(target.path, bytes, Durability::Flushed, &report.error))
-        report.outcome = SaveOutcome::Saved;
+    try {
+        const std::vector<uint8_t> bytes = Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
+        DropPrepared();
+        if (!bytes.empty() && WriteBytesAtomically(target.path, bytes, Durability::Flushed, &report.error))
+            report.outcome = SaveOutcome::Saved;
+    } catch (...) {
+        DropPrepared();
+        report.error = GdiplusErrorText(Gdiplus::OutOfMemory);
+    }
     return report;
 }
 
@@ -728,6 +733,10 @@ std::wstring COutputMgr::SaveTempPng(Gdiplus::Bitmap* result, const RECT& rect) 
     const std::wstring path = TempFilePath(L"Cut.png");
     if (path.empty() || !output.PreparePngImage())
         return {};
-    std::wstring error;
-    return WriteBytesAtomically(path, output.EncodePng(), Durability::Cached, &error) ? path : std::wstring();
+    try {
+        std::wstring error;
+        return WriteBytesAtomically(path, output.EncodePng(), Durability::Cached, &error) ? path : std::wstring();
+    } catch (...) {
+        return {};
+    }
 }
