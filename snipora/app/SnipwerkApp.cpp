@@ -9,6 +9,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/SettingFlag.h"
+#include "common/TempClipFiles.h"
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
 #include "snipora/core/Messages.h"
@@ -16,12 +17,14 @@
 #include "snipora/logic/SniporaSwitches.h"
 #include "snipora/capture/ClipMgr.h"
 #include "snipora/capture/SnipwerkDlg.h"
+#include "snipora/editor/OutputMgr.h"
 #include "snipora/editor/PicEditDialog.h"
 
 namespace {
 
 constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
 constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
+constexpr DWORD kWriteGraceMs = 2000;
 
 void CloseWindowWithProp(const wchar_t* prop) {
     if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
@@ -32,21 +35,6 @@ void CloseWindowWithProp(const wchar_t* prop) {
 
 }  // namespace
 
-void DeleteTempClipFiles() {
-    wchar_t* localAppData = nullptr;
-    if (FAILED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData))) {
-        CoTaskMemFree(localAppData);
-        return;
-    }
-    const std::wstring temp = std::wstring(localAppData) + L"\\Temp\\";
-    CoTaskMemFree(localAppData);
-    for (const wchar_t* name : {L"Cut.png", L"Cut.gif"}) {
-        const std::wstring path = temp + name;
-        if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES)
-            DeleteFileW(path.c_str());
-    }
-}
-
 CSnipwerkApp::CSnipwerkApp() : observer_(L"Snipwerk") {}
 
 CSnipwerkApp::~CSnipwerkApp() {
@@ -54,12 +42,14 @@ CSnipwerkApp::~CSnipwerkApp() {
         CloseHandle(instanceMutex_);
 }
 
+// The watcher thread ends the process: a file write under way on the main thread gets a
+// moment to finish first, so that a save the user started is not lost halfway.
 void CSnipwerkApp::OnShutdownAll() {
-    ExitProcess(0);
+    COutputMgr::ExitProcessAfterWrites(0, kWriteGraceMs);
 }
 
 void CSnipwerkApp::OnShutdownUser() {
-    ExitProcess(0);
+    COutputMgr::ExitProcessAfterWrites(0, kWriteGraceMs);
 }
 
 void CSnipwerkApp::EnsurePenLaunchDefaults() {

@@ -40,6 +40,3 @@ private:
     std::unique_ptr<GdiplusSession> gdiplus_;
     HANDLE instanceMutex_ = nullptr;
 };
-
-// Deletes "Cut.png" and "Cut.gif" in the Temp folder below the local application-data folder.
-void DeleteTempClipFiles();

@@ -1,16 +1,24 @@
 #include "snipora/editor/OutputMgr.h"
 
 #include <shlobj.h>
-#include <shlwapi.h>
 #include <shobjidl.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstring>
+#include <exception>
+#include <thread>
+#include <utility>
 #include <vector>
 
+#include "common/TempClipFiles.h"
 #include "framework/UniqueHandle.h"
 #include "snipora/logic/DibV5Block.h"
+#include "snipora/logic/GifEncoder.h"
 #include "snipora/logic/GifPalette.h"
+#include "snipora/logic/PartialFile.h"
+#include "snipora/logic/PngEncoder.h"
+#include "snipora/logic/WriteGate.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -45,13 +53,6 @@ std::wstring FolderOf(const std::wstring& path) {
     return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }
 
-ULONGLONG FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
-        return 0;
-    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
 // The clip rectangle cut to the source; empty when nothing of it remains.
 bool ClampedRect(Gdiplus::Bitmap* source, const RECT& r, Gdiplus::Rect* out) {
     if (!source)
@@ -65,25 +66,291 @@ bool ClampedRect(Gdiplus::Bitmap* source, const RECT& r, Gdiplus::Rect* out) {
     return true;
 }
 
+
+// An IStream over a byte vector, for the GDI+ encoders to write into. (The stream of
+// CreateStreamOnHGlobal grows to the exact size at every write under Wine, copying everything
+// written so far each time: quadratic in the size of the file.)
+class VectorStream final : public IStream {
+public:
+    explicit VectorStream(size_t expected) { bytes_.reserve(expected); }
+
+    std::vector<uint8_t> Take() { return std::move(bytes_); }
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
+            *out = static_cast<IStream*>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+    ULONG STDMETHODCALLTYPE Release() override {
+        const ULONG left = --refs_;
+        if (left == 0)
+            delete this;
+        return left;
+    }
+
+    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* read) override {
+        const size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
+        const ULONG n = static_cast<ULONG>(std::min<size_t>(count, available));
+        if (n)
+            std::memcpy(into, bytes_.data() + position_, n);
+        position_ += n;
+        if (read)
+            *read = n;
+        return n == count ? S_OK : S_FALSE;
+    }
+    HRESULT STDMETHODCALLTYPE Write(const void* from, ULONG count, ULONG* written) override {
+        if (written)
+            *written = 0;
+        if (count == 0)
+            return S_OK;
+        if (!from)
+            return STG_E_INVALIDPOINTER;
+        try {
+            const auto* data = static_cast<const uint8_t*>(from);
+            if (position_ == bytes_.size()) {
+                bytes_.insert(bytes_.end(), data, data + count);
+            } else {
+                if (position_ + count > bytes_.size())
+                    bytes_.resize(position_ + count);
+                std::memcpy(bytes_.data() + position_, data, count);
+            }
+        } catch (...) {
+            return STG_E_MEDIUMFULL;
+        }
+        position_ += count;
+        if (written)
+            *written = count;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* result) override {
+        int64_t base = 0;
+        if (origin == STREAM_SEEK_CUR)
+            base = static_cast<int64_t>(position_);
+        else if (origin == STREAM_SEEK_END)
+            base = static_cast<int64_t>(bytes_.size());
+        else if (origin != STREAM_SEEK_SET)
+            return STG_E_INVALIDFUNCTION;
+        const int64_t target = base + move.QuadPart;
+        if (target < 0 || target > 0x7FFFFFFF)
+            return STG_E_INVALIDFUNCTION;
+        position_ = static_cast<size_t>(target);
+        if (result)
+            result->QuadPart = position_;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
+        if (size.QuadPart > 0x7FFFFFFF)
+            return STG_E_MEDIUMFULL;
+        try {
+            bytes_.resize(static_cast<size_t>(size.QuadPart));
+        } catch (...) {
+            return STG_E_MEDIUMFULL;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
+        return E_NOTIMPL;
+    }
+    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
+        return STG_E_INVALIDFUNCTION;
+    }
+    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
+        if (!stat)
+            return STG_E_INVALIDPOINTER;
+        *stat = STATSTG{};
+        stat->type = STGTY_STREAM;
+        stat->cbSize.QuadPart = bytes_.size();
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
+
+private:
+    ~VectorStream() = default;
+
+    std::atomic<ULONG> refs_{1};
+    std::vector<uint8_t> bytes_;
+    size_t position_ = 0;
+};
+
+// Every file write of the process passes this gate; the shutdown path closes it. Never
+// destroyed: the watcher thread may still wait on it while the process ends.
+WriteGate& Writes() {
+    static WriteGate* gate = new WriteGate;
+    return *gate;
+}
+
+constexpr wchar_t kClosingError[] = L"Snipora is closing.";
+
+// Clipboard patience: another program may hold the clipboard open for a moment (a clipboard
+// manager reading what we put there, a viewer).
+constexpr DWORD kClipboardPatienceMs = 500;
+constexpr DWORD kClipboardRetryMs = 10;
+
+uint64_t AsUint64(const FILETIME& t) {
+    return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+}
+
+// Removes our own temporary files that a process ended mid-save left in `folder`: only names
+// that match our pattern exactly, only plain files (no folders, links or read-only files), and
+// only when last written more than a minute ago, so that a save under way is never touched.
+void RemoveStrayPartialFiles(const std::wstring& folder) {
+    WIN32_FIND_DATAW found{};
+    HANDLE find = FindFirstFileExW((folder + L"\\" + partialfile::kSearchPattern).c_str(), FindExInfoBasic, &found,
+                                   FindExSearchNameMatch, nullptr, 0);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    FILETIME nowTime{};
+    GetSystemTimeAsFileTime(&nowTime);
+    const uint64_t now = AsUint64(nowTime);
+    constexpr DWORD kNotOurs = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
+                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+    do {
+        if ((found.dwFileAttributes & kNotOurs) || !partialfile::IsOurs(found.cFileName) ||
+            !partialfile::IsStray(AsUint64(found.ftLastWriteTime), now))
+            continue;
+        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
+    } while (FindNextFileW(find, &found));
+    FindClose(find);
+}
+
+// Creates a new temporary file of ours in `folder`, open for writing and shared with nobody.
+UniqueFileHandle CreatePartialFile(const std::wstring& folder, std::wstring* path) {
+    static std::atomic<uint32_t> counter{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        *path = folder + L"\\" + partialfile::Name(GetCurrentProcessId(), ++counter);
+        UniqueFileHandle file(
+            CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file || GetLastError() != ERROR_FILE_EXISTS)
+            return file;
+    }
+    return UniqueFileHandle();
+}
+
+enum class Durability { Flushed, Cached };
+
+// Writes `bytes` to a temporary file beside `path` and renames it over `path`. Flushed: the
+// file's data reaches the disk before the rename, so that a power loss right after the save
+// cannot leave the user's name on an empty file. The temporary clip files skip that: they
+// are scratch copies rewritten by the next copy.
+bool WriteBytesAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, Durability durability,
+                          std::wstring* error) {
+    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
+        *error = L"The image encoder wrote nothing.";
+        return false;
+    }
+    // The temporary file lives in the target's folder, so that the final rename stays on one
+    // volume and replaces the target in one step.
+    const std::wstring folder = FolderOf(path);
+    RemoveStrayPartialFiles(folder);
+    std::wstring temp;
+    UniqueFileHandle file = CreatePartialFile(folder, &temp);
+    if (!file) {
+        *error = Win32ErrorText(GetLastError());
+        return false;
+    }
+    DWORD written = 0;
+    bool ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+              written == bytes.size();
+    if (ok && durability == Durability::Flushed)
+        ok = FlushFileBuffers(file.get()) != FALSE;
+    if (!ok)
+        *error = Win32ErrorText(GetLastError());
+    file.reset();
+    if (ok && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        *error = Win32ErrorText(GetLastError());
+        ok = false;
+    }
+    if (!ok)
+        DeleteFileW(temp.c_str());
+    return ok;
+}
+
+// Runs `work` on a thread of its own while the caller goes on; Join waits for it. When no
+// thread can be started the work runs in Join instead. Nothing thrown by `work` escapes the
+// thread: it is kept and rethrown by Join on the caller's thread.
+class Beside {
+public:
+    explicit Beside(std::function<void()> work) : work_(std::move(work)) {
+        try {
+            thread_ = std::thread([this] { Run(); });
+        } catch (...) {
+        }
+    }
+    // Waits for the thread (the work refers to the caller's locals); a failure nobody asked
+    // for is dropped.
+    ~Beside() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+    Beside(const Beside&) = delete;
+    Beside& operator=(const Beside&) = delete;
+
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
+        else if (work_)
+            Run();
+        work_ = nullptr;
+        if (failure_)
+            std::rethrow_exception(std::exchange(failure_, nullptr));
+    }
+
+private:
+    void Run() {
+        try {
+            work_();
+        } catch (...) {
+            failure_ = std::current_exception();
+        }
+    }
+
+    std::function<void()> work_;
+    std::exception_ptr failure_;
+    std::thread thread_;
+};
+
+bool OpenClipboardPatiently(HWND owner) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (OpenClipboard(owner))
+            return true;
+        if (GetTickCount() - start >= kClipboardPatienceMs)
+            return false;
+        Sleep(kClipboardRetryMs);
+    }
+}
+
 }  // namespace
 
-COutputMgr::~COutputMgr() = default;
+COutputMgr::~COutputMgr() {
+    DropPrepared();
+}
 
 void COutputMgr::SetSource(Gdiplus::Bitmap* source, const RECT& rect) {
+    DropPrepared();  // unlocks the previous source
     source_ = source;
     rect_ = rect;
 }
 
 std::wstring COutputMgr::TempFilePath(const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    const DWORD length = ExpandEnvironmentStringsW(L"%TEMP%", folder, MAX_PATH);
-    if (length == 0 || length > MAX_PATH)
-        return {};
-    wchar_t path[MAX_PATH] = {};
-    wcscpy_s(path, folder);
-    if (!PathAppendW(path, name))
-        return {};
-    return path;
+    return tempclip::FilePath(name, /*createFolder=*/true);
+}
+
+void COutputMgr::ExitProcessAfterWrites(UINT exitCode, DWORD graceMs) {
+    Writes().CloseAndWait(std::chrono::milliseconds(graceMs));
+    ExitProcess(exitCode);
 }
 
 int COutputMgr::FindEncoderClsid(const wchar_t* mime, CLSID* clsid) {
@@ -104,36 +371,48 @@ int COutputMgr::FindEncoderClsid(const wchar_t* mime, CLSID* clsid) {
     return -1;
 }
 
+void COutputMgr::DropPrepared() {
+    prepared_.reset();  // before the pixels it may wrap
+    if (sourceLocked_ && source_)
+        source_->UnlockBits(&locked_);
+    sourceLocked_ = false;
+    locked_ = Gdiplus::BitmapData{};
+    rows_ = nullptr;
+    stride_ = width_ = height_ = 0;
+}
+
 bool COutputMgr::PreparePngImage() {
-    prepared_.reset();
+    DropPrepared();
     Gdiplus::Rect area;
     if (!ClampedRect(source_, rect_, &area))
         return false;
-    auto image = std::make_unique<Gdiplus::Bitmap>(area.Width, area.Height, PixelFormat32bppARGB);
-    if (image->GetLastStatus() != Gdiplus::Ok)
+    // The pixels are used where they are: the area outside the clip's shape is already
+    // transparent white in the source, and nothing is resampled or blended. A fresh copy of a
+    // full screen costs more than all the rest under Wine, where first use of new memory is
+    // slow.
+    if (source_->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &locked_) != Gdiplus::Ok)
         return false;
-    // A straight copy of the pixels: the area outside the clip's shape is already transparent
-    // white in the source, and nothing is resampled or blended.
-    Gdiplus::BitmapData from{}, to{};
-    Gdiplus::Rect all(0, 0, area.Width, area.Height);
-    if (source_->LockBits(&area, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &from) != Gdiplus::Ok)
-        return false;
-    if (image->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &to) != Gdiplus::Ok) {
-        source_->UnlockBits(&from);
+    sourceLocked_ = true;
+    if (locked_.Stride < area.Width * 4 || !locked_.Scan0) {
+        DropPrepared();
         return false;
     }
-    for (int y = 0; y < area.Height; ++y)
-        std::memcpy(static_cast<BYTE*>(to.Scan0) + static_cast<ptrdiff_t>(y) * to.Stride,
-                    static_cast<const BYTE*>(from.Scan0) + static_cast<ptrdiff_t>(y) * from.Stride,
-                    static_cast<size_t>(area.Width) * 4);
-    image->UnlockBits(&to);
-    source_->UnlockBits(&from);
+    auto image = std::make_unique<Gdiplus::Bitmap>(area.Width, area.Height, locked_.Stride, PixelFormat32bppARGB,
+                                                   static_cast<BYTE*>(locked_.Scan0));
+    if (image->GetLastStatus() != Gdiplus::Ok) {
+        DropPrepared();
+        return false;
+    }
+    rows_ = static_cast<const uint8_t*>(locked_.Scan0);
+    stride_ = locked_.Stride;
+    width_ = area.Width;
+    height_ = area.Height;
     prepared_ = std::move(image);
     return true;
 }
 
 bool COutputMgr::PrepareJpegImage() {
-    prepared_.reset();
+    DropPrepared();
     Gdiplus::Rect area;
     if (!ClampedRect(source_, rect_, &area))
         return false;
@@ -166,53 +445,59 @@ bool COutputMgr::PrepareJpegImage() {
     return true;
 }
 
-bool COutputMgr::SaveImageAtomically(Gdiplus::Image& image, const wchar_t* mime, const std::wstring& path,
-                                     std::wstring* error) {
+std::vector<uint8_t> COutputMgr::Encode(Gdiplus::Image& image, const wchar_t* mime, std::wstring* error) const {
     CLSID clsid{};
     if (FindEncoderClsid(mime, &clsid) < 0) {
         *error = L"No image encoder for this format.";
-        return false;
+        return {};
     }
-    // The temporary file lives in the target's folder, so that the final rename stays on one
-    // volume and replaces the target in one step.
-    const std::wstring folder = FolderOf(path);
-    wchar_t temp[MAX_PATH] = {};
-    if (!GetTempFileNameW(folder.c_str(), L"snp", 0, temp)) {
-        *error = Win32ErrorText(GetLastError());
-        return false;
+    // Room for a typical file up front (a byte a pixel is more than screens need): fewer
+    // reallocations, each of which copies everything written so far.
+    const uint64_t expected = static_cast<uint64_t>(image.GetWidth()) * image.GetHeight() + 65536;
+    ComPtr<VectorStream> stream;
+    try {
+        stream.Attach(new VectorStream(static_cast<size_t>(std::min<uint64_t>(expected, 0x7FFFFFFF))));
+    } catch (...) {
+        *error = GdiplusErrorText(Gdiplus::OutOfMemory);
+        return {};
     }
-    const Gdiplus::Status status = image.Save(temp, &clsid, nullptr);
+    const Gdiplus::Status status = image.Save(stream.Get(), &clsid, nullptr);
     if (status != Gdiplus::Ok) {
         *error = GdiplusErrorText(status);
-        DeleteFileW(temp);
-        return false;
+        return {};
     }
-    // An encoder that reports success but wrote nothing must not replace the user's file.
-    if (FileSize(temp) == 0) {
+    std::vector<uint8_t> bytes = stream->Take();
+    if (bytes.empty()) {
+        // An encoder that reports success but wrote nothing must not replace a file.
         *error = L"The image encoder wrote an empty file.";
-        DeleteFileW(temp);
-        return false;
+        return {};
     }
-    if (!MoveFileExW(temp, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = Win32ErrorText(GetLastError());
-        DeleteFileW(temp);
-        return false;
-    }
-    return true;
+    return bytes;
 }
 
 COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
     SaveReport report;
     report.path = target.path;
     report.outcome = SaveOutcome::Failed;
+    WriteGate::Pass pass(Writes());
+    if (!pass) {
+        report.error = kClosingError;
+        return report;
+    }
     const bool png = target.format == savetarget::Format::Png;
     if (!(png ? PreparePngImage() : PrepareJpegImage())) {
         report.error = L"The clip is empty or could not be prepared.";
         return report;
     }
-    if (SaveImageAtomically(*prepared_, png ? L"image/png" : L"image/jpeg", target.path, &report.error))
-        report.outcome = SaveOutcome::Saved;
-    prepared_.reset();
+    try {
+        const std::vector<uint8_t> bytes = Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
+        DropPrepared();
+        if (!bytes.empty() && WriteBytesAtomically(target.path, bytes, Durability::Flushed, &report.error))
+            report.outcome = SaveOutcome::Saved;
+    } catch (...) {
+        DropPrepared();
+        report.error = GdiplusErrorText(Gdiplus::OutOfMemory);
+    }
     return report;
 }
 
@@ -265,166 +550,193 @@ COutputMgr::SaveReport COutputMgr::SaveAs(HWND owner,
     return report;
 }
 
-bool COutputMgr::SaveGifFile(const std::wstring& path) {
-    if (!prepared_)
-        return false;
-    const int w = static_cast<int>(prepared_->GetWidth()), h = static_cast<int>(prepared_->GetHeight());
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, w, h);
-    if (prepared_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return false;
-    const gif::IndexedImage indexed =
-        gif::Quantize(static_cast<const uint32_t*>(data.Scan0), w, h, data.Stride / 4);
-    prepared_->UnlockBits(&data);
-    if (indexed.palette.empty())
-        return false;
-
-    // GDI+'s own GIF path quantises 24/32-bit images with a fixed halftone palette on Windows
-    // and writes an empty file under Wine: it gets an 8-bit image with our palette instead.
-    Gdiplus::Bitmap gifImage(w, h, PixelFormat8bppIndexed);
-    if (gifImage.GetLastStatus() != Gdiplus::Ok)
-        return false;
-    std::vector<BYTE> paletteBytes(sizeof(Gdiplus::ColorPalette) + 256 * sizeof(Gdiplus::ARGB));
-    auto* palette = reinterpret_cast<Gdiplus::ColorPalette*>(paletteBytes.data());
-    palette->Flags = 0;
-    palette->Count = static_cast<UINT>(indexed.palette.size());
-    for (size_t i = 0; i < indexed.palette.size(); ++i)
-        palette->Entries[i] = indexed.palette[i];
-    if (gifImage.SetPalette(palette) != Gdiplus::Ok)
-        return false;
-    Gdiplus::BitmapData out{};
-    if (gifImage.LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat8bppIndexed, &out) != Gdiplus::Ok)
-        return false;
-    for (int y = 0; y < h; ++y)
-        std::memcpy(static_cast<BYTE*>(out.Scan0) + static_cast<ptrdiff_t>(y) * out.Stride,
-                    indexed.indices.data() + static_cast<size_t>(y) * w, static_cast<size_t>(w));
-    gifImage.UnlockBits(&out);
-    std::wstring error;
-    return SaveImageAtomically(gifImage, L"image/gif", path, &error);
+std::vector<uint8_t> COutputMgr::EncodePng() const {
+    // Our own encoder: GDI+'s takes several times as long for a full screen under Wine.
+    return rows_ ? png::Encode(rows_, width_, height_, stride_) : std::vector<uint8_t>();
 }
 
-HGLOBAL COutputMgr::MakeDibV5() const {
-    if (!prepared_)
+std::vector<uint8_t> COutputMgr::MakeGif() const {
+    if (!rows_)
+        return {};
+    // GDI+'s own GIF encoder takes most of a second for a full screen under Wine, writes an
+    // empty file from 24/32-bit images there, and quantises with a fixed halftone palette on
+    // Windows: the palette and the file are our own.
+    return gif::Encode(gif::Quantize(reinterpret_cast<const uint32_t*>(rows_), width_, height_, stride_ / 4));
+}
+
+bool COutputMgr::SaveGifFile(const std::wstring& path) {
+    WriteGate::Pass pass(Writes());
+    std::wstring error;
+    return pass && WriteBytesAtomically(path, MakeGif(), Durability::Cached, &error);
+}
+
+HGLOBAL COutputMgr::MakeClipboardBlock(const std::vector<uint8_t>& bytes) {
+    if (bytes.empty())
         return nullptr;
-    const int w = static_cast<int>(prepared_->GetWidth()), h = static_cast<int>(prepared_->GetHeight());
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, w, h);
-    if (prepared_->LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return nullptr;
-    const std::vector<uint8_t> block =
-        dibv5::Build(static_cast<const uint8_t*>(data.Scan0), w, h, data.Stride);
-    prepared_->UnlockBits(&data);
-    if (block.empty())
-        return nullptr;
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, block.size()));
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
     if (!memory)
         return nullptr;
     void* target = GlobalLock(memory.get());
     if (!target)
         return nullptr;
-    std::memcpy(target, block.data(), block.size());
+    std::memcpy(target, bytes.data(), bytes.size());
     GlobalUnlock(memory.get());
     return memory.release();
 }
 
-HBITMAP COutputMgr::MakeDdbFromFile(const std::wstring& path) {
-    HBITMAP dib = nullptr;
-    {
-        // Scoped: the file stays locked while GDI+ holds the bitmap.
-        Gdiplus::Bitmap file(path.c_str());
-        if (file.GetLastStatus() != Gdiplus::Ok || file.GetHBITMAP(Gdiplus::Color(255, 255, 255, 255), &dib) != Gdiplus::Ok)
-            return nullptr;
-    }
-    UniqueBitmap dibOwner(dib);
-    BITMAP info{};
-    if (!GetObjectW(dib, sizeof(info), &info))
+HGLOBAL COutputMgr::MakeDibV5() const {
+    if (!rows_)
+        return nullptr;
+    const int blockStride = width_ * 4;
+    const size_t size = dibv5::Size(width_, height_, blockStride);
+    if (size == 0)
+        return nullptr;
+    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size));
+    if (!memory)
+        return nullptr;
+    auto* block = static_cast<uint8_t*>(GlobalLock(memory.get()));
+    if (!block)
+        return nullptr;
+    const bool written = dibv5::Write(rows_, width_, height_, stride_, blockStride, block, size);
+    GlobalUnlock(memory.get());
+    return written ? memory.release() : nullptr;
+}
+
+HBITMAP COutputMgr::MakeDdb() const {
+    if (!rows_)
         return nullptr;
     HDC screen = GetDC(nullptr);
     if (!screen)
         return nullptr;
-    UniqueBitmap ddb(CreateCompatibleBitmap(screen, info.bmWidth, info.bmHeight));
-    UniqueMemoryDc from(CreateCompatibleDC(screen)), to(CreateCompatibleDC(screen));
+    UniqueBitmap ddb(CreateCompatibleBitmap(screen, width_, height_));
+    // The clip laid over opaque white, as the JPEG and GIF images are, handed to the bitmap a
+    // band of rows at a time: one small buffer instead of a second full-size image.
+    constexpr int kBandRows = 64;
+    const int bandRows = std::min(kBandRows, height_);
+    // The whole image described bottom-up, as SetDIBits numbers its scan lines: a band is the
+    // lines from `first` (its bottom row) upwards, stored bottom row first.
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(info.bmiHeader);
+    info.bmiHeader.biWidth = width_;
+    info.bmiHeader.biHeight = height_;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    bool ok = static_cast<bool>(ddb);
+    std::vector<uint32_t> band;
+    if (ok)
+        band.resize(static_cast<size_t>(width_) * bandRows);
+    for (int top = 0; ok && top < height_; top += bandRows) {
+        const int rows = std::min(bandRows, height_ - top);
+        for (int i = 0; i < rows; ++i) {
+            const int y = top + rows - 1 - i;
+            const auto* src = reinterpret_cast<const uint32_t*>(rows_ + static_cast<size_t>(y) * stride_);
+            uint32_t* dst = band.data() + static_cast<size_t>(i) * width_;
+            for (int x = 0; x < width_; ++x)
+                dst[x] = gif::OverWhite(src[x]);
+        }
+        const UINT first = static_cast<UINT>(height_ - top - rows);
+        ok = SetDIBits(screen, ddb.get(), first, static_cast<UINT>(rows), band.data(), &info, DIB_RGB_COLORS) == rows;
+    }
     ReleaseDC(nullptr, screen);
-    if (!ddb || !from || !to)
-        return nullptr;
-    HGDIOBJ oldFrom = SelectObject(from.get(), dib);
-    HGDIOBJ oldTo = SelectObject(to.get(), ddb.get());
-    const BOOL copied = BitBlt(to.get(), 0, 0, info.bmWidth, info.bmHeight, from.get(), 0, 0, SRCCOPY);
-    SelectObject(from.get(), oldFrom);
-    SelectObject(to.get(), oldTo);
-    return copied ? ddb.release() : nullptr;
+    return ok ? ddb.release() : nullptr;
 }
 
-HGLOBAL COutputMgr::ReadFileToClipboardBlock(const std::wstring& path, const wchar_t* formatName, UINT* format) {
-    *format = RegisterClipboardFormatW(formatName);
-    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file)
-        return nullptr;
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.get(), &size) || size.QuadPart <= 0 || size.QuadPart > 0x7FFFFFFF)
-        return nullptr;
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<SIZE_T>(size.QuadPart)));
-    if (!memory)
-        return nullptr;
-    void* target = GlobalLock(memory.get());
-    if (!target)
-        return nullptr;
-    DWORD read = 0;
-    const BOOL ok = ReadFile(file.get(), target, static_cast<DWORD>(size.QuadPart), &read, nullptr);
-    GlobalUnlock(memory.get());
-    if (!ok || read != static_cast<DWORD>(size.QuadPart))
-        return nullptr;
-    return memory.release();
+bool COutputMgr::CopyToClipboard(HWND owner) {
+    try {
+        return CopyToClipboardOrThrow(owner);
+    } catch (...) {
+        // Out of memory for one of the formats: nothing was put on the clipboard.
+        DropPrepared();
+        return false;
+    }
 }
 
-bool COutputMgr::CopyToClipboard() {
+bool COutputMgr::CopyToClipboardOrThrow(HWND owner) {
+    WriteGate::Pass pass(Writes());
+    if (!pass || !PreparePngImage())
+        return false;
     const std::wstring pngPath = TempFilePath(L"Cut.png");
     const std::wstring gifPath = TempFilePath(L"Cut.gif");
-    if (!PreparePngImage())
-        return false;
-    std::wstring error;
-    const bool pngWritten = !pngPath.empty() && SaveImageAtomically(*prepared_, L"image/png", pngPath, &error);
-    const bool gifWritten = !gifPath.empty() && SaveGifFile(gifPath);
 
-    UINT pngFormat = 0, gifFormat = 0;
-    UniqueGlobal png(pngWritten ? ReadFileToClipboardBlock(pngPath, L"PNG", &pngFormat) : nullptr);
-    UniqueGlobal gifBlock(gifWritten ? ReadFileToClipboardBlock(gifPath, L"GIF", &gifFormat) : nullptr);
-    UniqueBitmap ddb(pngWritten ? MakeDdbFromFile(pngPath) : nullptr);
-    UniqueGlobal dib(MakeDibV5());
-    prepared_.reset();
-
-    if (!OpenClipboard(nullptr))
+    // The formats do not depend on each other and only read the clip: a second thread makes
+    // the PNG and CF_DIBV5 while this one makes the GIF and CF_BITMAP (about even halves; GDI
+    // objects stay with this thread). A temporary file that cannot be written leaves the
+    // clipboard as it is: the files are for other programs.
+    std::vector<uint8_t> pngBytes;
+    UniqueGlobal gifBlock;
+    UniqueBitmap ddb;
+    // CF_DIBV5 is filled half by each thread: first use of that much new memory is slow under
+    // Wine.
+    const int dibStride = width_ * 4;
+    const size_t dibSize = dibv5::Size(width_, height_, dibStride);
+    UniqueGlobal dib(dibSize ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, dibSize) : nullptr);
+    auto* dibBlock = dib ? static_cast<uint8_t*>(GlobalLock(dib.get())) : nullptr;
+    bool dibOk = dibBlock && dibv5::WriteHeader(width_, height_, dibStride, dibBlock, dibSize);
+    bool dibTopOk = false;
+    {
+        Beside pngWork([&] {
+            pngBytes = EncodePng();
+            std::wstring error;
+            if (!pngPath.empty())
+                WriteBytesAtomically(pngPath, pngBytes, Durability::Cached, &error);
+            dibTopOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize,
+                                                 height_ / 2, height_);
+        });
+        const std::vector<uint8_t> gifBytes = MakeGif();
+        std::wstring error;
+        if (!gifPath.empty())
+            WriteBytesAtomically(gifPath, gifBytes, Durability::Cached, &error);
+        gifBlock.reset(MakeClipboardBlock(gifBytes));
+        ddb.reset(MakeDdb());
+        dibOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize, 0,
+                                          height_ / 2);
+        pngWork.Join();
+    }
+    if (dibBlock)
+        GlobalUnlock(dib.get());
+    if (!dibOk || !dibTopOk)
+        dib.reset();
+    DropPrepared();
+    UniqueGlobal png(MakeClipboardBlock(pngBytes));
+    if (!png && !ddb && !dib && !gifBlock)
         return false;
-    EmptyClipboard();
-    bool any = false;
+
+    if (!OpenClipboardPatiently(owner))
+        return false;
+    if (!EmptyClipboard()) {
+        CloseClipboard();
+        return false;
+    }
     // The clipboard owns what it accepted; what it refused is still ours to free.
-    if (png && SetClipboardData(pngFormat, png.get())) {
-        png.release();
-        any = true;
-    }
-    if (ddb && SetClipboardData(CF_BITMAP, ddb.get())) {
-        ddb.release();
-        any = true;
-    }
-    if (dib && SetClipboardData(CF_DIBV5, dib.get())) {
-        dib.release();
-        any = true;
-    }
-    if (gifBlock && SetClipboardData(gifFormat, gifBlock.get())) {
-        gifBlock.release();
-        any = true;
-    }
+    int placed = 0;
+    auto put = [&placed](UINT format, auto& data) {
+        if (data && SetClipboardData(format, data.get())) {
+            data.release();
+            ++placed;
+        }
+    };
+    put(RegisterClipboardFormatW(L"PNG"), png);
+    put(CF_BITMAP, ddb);
+    put(CF_DIBV5, dib);
+    put(RegisterClipboardFormatW(L"GIF"), gifBlock);
     CloseClipboard();
-    return any;
+    return placed == 4;
 }
 
 std::wstring COutputMgr::SaveTempPng(Gdiplus::Bitmap* result, const RECT& rect) {
+    WriteGate::Pass pass(Writes());
+    if (!pass)
+        return {};
     COutputMgr output;
     output.SetSource(result, rect);
     const std::wstring path = TempFilePath(L"Cut.png");
     if (path.empty() || !output.PreparePngImage())
         return {};
-    std::wstring error;
-    return SaveImageAtomically(*output.prepared_, L"image/png", path, &error) ? path : std::wstring();
+    try {
+        std::wstring error;
+        return WriteBytesAtomically(path, output.EncodePng(), Durability::Cached, &error) ? path : std::wstring();
+    } catch (...) {
+        return {};
+    }
 }

@@ -1,9 +1,11 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "framework/GdiplusSession.h"
 #include "snipora/logic/SaveTarget.h"
@@ -12,8 +14,11 @@
 // (with the temporary files "Cut.png" and "Cut.gif"), and "Cut.png" for the note app. Every
 // output is the part of the source bitmap inside the clip rectangle.
 //
-// Files are written through a temporary file in the target's folder that is renamed over the
-// target only once it is complete: a process ended halfway never leaves a broken file behind.
+// Files are written through a temporary file in the target's folder (named by PartialFile.h)
+// that is renamed over the target only once it is complete: a process ended halfway never
+// leaves a broken file behind, and the stray temporary file it leaves is removed by a later
+// write into that folder. A shutdown waits briefly for a write under way
+// (ExitProcessAfterWrites).
 class COutputMgr {
 public:
     COutputMgr() = default;
@@ -21,7 +26,9 @@ public:
     COutputMgr(const COutputMgr&) = delete;
     COutputMgr& operator=(const COutputMgr&) = delete;
 
-    // The clip manager's result bitmap (not owned) and the clip rectangle in its pixels.
+    // The clip manager's result bitmap (not owned) and the clip rectangle in its pixels. A
+    // prepared PNG image keeps the source locked: the source must outlive it (every output
+    // drops its prepared image before it returns).
     void SetSource(Gdiplus::Bitmap* source, const RECT& rect);
 
     enum class SaveOutcome { Cancelled, Saved, Failed };
@@ -32,50 +39,72 @@ public:
     };
 
     // Asks for a file name (starting in the Pictures folder) and writes the clip there. Saved
-    // only when the file was completely written. A name that gets the filter's extension
-    // appended and then names an existing file is written only when `confirmReplace` agrees.
+    // only when the file was completely written and flushed to the disk. A name that gets the
+    // filter's extension appended and then names an existing file is written only when
+    // `confirmReplace` agrees.
     SaveReport SaveAs(HWND owner, const std::function<bool(const std::wstring&)>& confirmReplace);
     bool Saved() const { return saved_; }
 
     // Writes the clip to `target` in its format, without asking.
     SaveReport WriteFile(const savetarget::Target& target);
 
-    // Writes "Cut.png" and "Cut.gif" to the temporary folder and puts "PNG", CF_BITMAP,
-    // CF_DIBV5 and "GIF" on the clipboard, in that order. False when the clipboard was not
-    // changed.
-    bool CopyToClipboard();
+    // Puts "PNG", CF_BITMAP, CF_DIBV5 and "GIF" on the clipboard, in that order, with `owner`
+    // as the clipboard's owner, and writes the "PNG" and "GIF" bytes as "Cut.png" and
+    // "Cut.gif" into the temporary clip folder. Every format is made before the clipboard is
+    // opened, so it is emptied only when the new data is ready; a clipboard that another
+    // program holds open is tried again for about half a second. True only when all four
+    // formats are on the clipboard; false leaves the clipboard as it was unless it could be
+    // opened (then it holds the formats that could be made).
+    bool CopyToClipboard(HWND owner);
 
     // Writes the composed clip (the clip manager's result bitmap and clip rectangle) as
-    // "Cut.png" into the temporary folder; its path, or empty when it could not be written.
+    // "Cut.png" into the temporary clip folder; its path, or empty when it could not be written.
     static std::wstring SaveTempPng(Gdiplus::Bitmap* result, const RECT& rect);
 
     // The output images; each replaces the previous prepared image.
     bool PreparePngImage();
     bool PrepareJpegImage();
     Gdiplus::Bitmap* Prepared() const { return prepared_.get(); }
-    void DropPrepared() { prepared_.reset(); }
+    void DropPrepared();
 
-    // An 8-bit GIF of the prepared PNG image laid over white.
+    // The prepared PNG image's outputs, each made on its own (the benchmark times them):
+    // the PNG by our own encoder (PngEncoder.h; Save keeps GDI+'s), the GIF of the image laid
+    // over white by our own encoder (GifEncoder.h), the CF_DIBV5 block (movable global memory)
+    // and the CF_BITMAP device-dependent bitmap laid over white; empty or null on failure.
+    // They only read the prepared pixels and may run on different threads at once.
+    std::vector<uint8_t> EncodePng() const;
+    std::vector<uint8_t> MakeGif() const;
+    HGLOBAL MakeDibV5() const;
+    HBITMAP MakeDdb() const;
+    // The GIF written to `path` the way the temporary files are written.
     bool SaveGifFile(const std::wstring& path);
 
     // Index of the GDI+ encoder whose MIME type equals `mime` exactly, -1 when none.
     static int FindEncoderClsid(const wchar_t* mime, CLSID* clsid);
-    // The prepared PNG image as a CF_DIBV5 block (movable global memory), null on failure.
-    HGLOBAL MakeDibV5() const;
-    // A device-dependent bitmap of a PNG file laid over white.
-    static HBITMAP MakeDdbFromFile(const std::wstring& path);
-    // A movable global block with the file's bytes, and the clipboard format registered under
-    // `formatName`; null when the file cannot be read.
-    static HGLOBAL ReadFileToClipboardBlock(const std::wstring& path, const wchar_t* formatName, UINT* format);
+    // A movable global block holding `bytes`; null when it cannot be allocated or is empty.
+    static HGLOBAL MakeClipboardBlock(const std::vector<uint8_t>& bytes);
 
-    // "%TEMP%" expanded with `name` appended.
+    // `name` in the temporary clip folder (common/TempClipFiles.h), the folder the uninstall
+    // step deletes "Cut.png" and "Cut.gif" from; the folder is created when missing.
     static std::wstring TempFilePath(const wchar_t* name);
 
-private:
-    // Saves `image` with the MIME type's encoder through a temporary file beside `path`.
-    static bool SaveImageAtomically(Gdiplus::Image& image, const wchar_t* mime, const std::wstring& path,
-                                    std::wstring* error);
+    // The shutdown path (called by the shutdown watcher's thread): no write starts any more, a
+    // write under way on another thread gets up to `graceMs` to finish, then the process ends
+    // with `exitCode`.
+    [[noreturn]] static void ExitProcessAfterWrites(UINT exitCode, DWORD graceMs);
 
+private:
+    bool CopyToClipboardOrThrow(HWND owner);
+    std::vector<uint8_t> Encode(Gdiplus::Image& image, const wchar_t* mime, std::wstring* error) const;
+
+    // While the PNG image is prepared: the clip's pixels locked in the source (32-bit ARGB,
+    // top-down, `stride_` bytes a row), which `prepared_` wraps without a copy.
+    Gdiplus::BitmapData locked_{};
+    bool sourceLocked_ = false;
+    const uint8_t* rows_ = nullptr;
+    int stride_ = 0;
+    int width_ = 0;
+    int height_ = 0;
     std::unique_ptr<Gdiplus::Bitmap> prepared_;
     Gdiplus::Bitmap* source_ = nullptr;
     RECT rect_{};

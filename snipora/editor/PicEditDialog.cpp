@@ -588,27 +588,31 @@ void CPicEditDialog::Save() {
         return MessageBoxW(hwnd(), text.c_str(), res::LoadStr(IDS_EDIT_SAVE_FAILED_CAPTION).c_str(),
                            MB_YESNO | MB_ICONEXCLAMATION) == IDYES;
     });
-    saving_ = false;
     savedOk_ = report.outcome == COutputMgr::SaveOutcome::Saved;
     if (report.outcome == COutputMgr::SaveOutcome::Failed) {
+        // Still saving while the failure is shown: a start request meanwhile only brings the
+        // editor forward and must not throw the unsaved clip away.
         const std::wstring text = Format(res::LoadStr(IDS_EDIT_SAVE_FAILED), report.path, report.error);
         MessageBoxW(hwnd(), text.c_str(), res::LoadStr(IDS_EDIT_SAVE_FAILED_CAPTION).c_str(), MB_OK | MB_ICONERROR);
     }
+    saving_ = false;
     if (savedOk_)
         clipMgr_->Strategy()->SaveRect();
 }
 
 void CPicEditDialog::Copy() {
-    SetStatus(IDS_EDIT_STATUS_COPIED);
-    SetTimer(hwnd(), kStatusTimer, kStatusTimerMs, nullptr);
     DWORD suppressed = 0;
     if (!CRegistryMgr().GetDWORD(regnames::kSetting, regnames::kCopyWarnning, suppressed) || suppressed != 1)
         ShowCopyNotice();
-    if (!clipMgr_ || !clipMgr_->Strategy())
-        return;
-    clipMgr_->ComposeClip();
-    output_.SetSource(clipMgr_->ResultImage(), clipMgr_->Strategy()->GetClipRect());
-    output_.CopyToClipboard();
+    bool copied = false;
+    if (clipMgr_ && clipMgr_->Strategy()) {
+        clipMgr_->ComposeClip();
+        output_.SetSource(clipMgr_->ResultImage(), clipMgr_->Strategy()->GetClipRect());
+        copied = output_.CopyToClipboard(hwnd());
+    }
+    // The status line tells what happened, after it happened.
+    SetStatus(copied ? IDS_EDIT_STATUS_COPIED : IDS_EDIT_STATUS_COPY_FAILED);
+    SetTimer(hwnd(), kStatusTimer, kStatusTimerMs, nullptr);
 }
 
 void CPicEditDialog::SendToNote() {

@@ -35,6 +35,20 @@ enum Offset : size_t {
 // image size.
 std::vector<uint8_t> Build(const uint8_t* rows, int width, int height, int strideBytes);
 
+// The same block written into caller-owned memory (a clipboard block) without an intermediate
+// copy, its rows `blockStride` bytes apart whatever the source's `sourceStride`: Size gives the
+// bytes needed (0 on the inputs Build refuses), Write fills exactly that many and returns
+// false, leaving `block` untouched, when `blockSize` is not that.
+size_t Size(int width, int height, int blockStride);
+bool Write(const uint8_t* rows, int width, int height, int sourceStride, int blockStride, uint8_t* block,
+           size_t blockSize);
+
+// Write in parts, for two threads to share: the header, and the block's rows [first, end)
+// (block row r holds the image's row height - 1 - r). Same checks as Write.
+bool WriteHeader(int width, int height, int blockStride, uint8_t* block, size_t blockSize);
+bool WriteRows(const uint8_t* rows, int width, int height, int sourceStride, int blockStride, uint8_t* block,
+               size_t blockSize, int first, int end);
+
 uint32_t ReadU32(const std::vector<uint8_t>& block, size_t offset);
 
 }  // namespace dibv5

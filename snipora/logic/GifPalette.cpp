@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <unordered_map>
 
 namespace gif {
 
@@ -148,6 +147,33 @@ int Nearest(const std::vector<uint32_t>& palette, uint32_t rgb) {
     return best;
 }
 
+// Colour -> palette index for the exact palette (at most 256 colours), open addressing.
+// Colours laid over white are opaque, so 0 never occurs as a key and marks a free slot.
+class ExactColours {
+public:
+    int Find(uint32_t colour) const {
+        for (size_t slot = Hash(colour);; slot = (slot + 1) & (kSlots - 1)) {
+            if (keys_[slot] == colour)
+                return values_[slot];
+            if (keys_[slot] == 0)
+                return -1;
+        }
+    }
+    void Add(uint32_t colour, uint8_t index) {
+        size_t slot = Hash(colour);
+        while (keys_[slot] != 0)
+            slot = (slot + 1) & (kSlots - 1);
+        keys_[slot] = colour;
+        values_[slot] = index;
+    }
+
+private:
+    static constexpr size_t kSlots = 1024;  // a quarter full at most
+    static size_t Hash(uint32_t colour) { return (colour * 2654435761u) >> 22; }
+    std::array<uint32_t, kSlots> keys_{};
+    std::array<uint8_t, kSlots> values_{};
+};
+
 }  // namespace
 
 IndexedImage Quantize(const uint32_t* pixels, int width, int height, int stridePixels) {
@@ -158,42 +184,71 @@ IndexedImage Quantize(const uint32_t* pixels, int width, int height, int strideP
     out.height = height;
     out.indices.resize(static_cast<size_t>(width) * height);
 
-    // Exact when the clip has few colours (screen clips often do).
-    std::unordered_map<uint32_t, uint8_t> exact;
+    // Exact when the clip has few colours (screen clips often do). Screens come in runs of
+    // one colour: a pixel equal to the one before takes its index without a look-up.
+    ExactColours exact;
     bool fits = true;
-    for (int y = 0; y < height && fits; ++y)
+    uint32_t lastPixel = 0;
+    uint8_t lastIndex = 0;
+    bool haveLast = false;
+    for (int y = 0; y < height && fits; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * stridePixels;
+        uint8_t* indices = out.indices.data() + static_cast<size_t>(y) * width;
         for (int x = 0; x < width; ++x) {
-            const uint32_t c = OverWhite(pixels[static_cast<size_t>(y) * stridePixels + x]);
-            auto it = exact.find(c);
-            if (it == exact.end()) {
-                if (exact.size() == 256) {
+            if (haveLast && row[x] == lastPixel) {
+                indices[x] = lastIndex;
+                continue;
+            }
+            const uint32_t c = OverWhite(row[x]);
+            int index = exact.Find(c);
+            if (index < 0) {
+                if (out.palette.size() == 256) {
                     fits = false;
                     break;
                 }
-                it = exact.emplace(c, static_cast<uint8_t>(exact.size())).first;
+                index = static_cast<int>(out.palette.size());
+                exact.Add(c, static_cast<uint8_t>(index));
                 out.palette.push_back(c);
             }
-            out.indices[static_cast<size_t>(y) * width + x] = it->second;
+            indices[x] = static_cast<uint8_t>(index);
+            lastPixel = row[x];
+            lastIndex = static_cast<uint8_t>(index);
+            haveLast = true;
         }
+    }
     if (fits)
         return out;
 
     std::vector<Bin> bins(kBins);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) {
-            const uint32_t c = OverWhite(pixels[static_cast<size_t>(y) * stridePixels + x]);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = pixels + static_cast<size_t>(y) * stridePixels;
+        for (int x = 0; x < width;) {
+            // A run of one colour counts at once.
+            int end = x + 1;
+            while (end < width && row[end] == row[x])
+                ++end;
+            const uint64_t n = static_cast<uint64_t>(end - x);
+            const uint32_t c = OverWhite(row[x]);
             Bin& bin = bins[BinOf(c)];
-            ++bin.count;
-            bin.r += (c >> 16) & 0xFF;
-            bin.g += (c >> 8) & 0xFF;
-            bin.b += c & 0xFF;
+            bin.count += n;
+            bin.r += n * ((c >> 16) & 0xFF);
+            bin.g += n * ((c >> 8) & 0xFF);
+            bin.b += n * (c & 0xFF);
+            x = end;
         }
+    }
     out.palette = MedianCut(bins);
     // Each histogram bin maps to its nearest palette entry, looked up once.
     std::vector<int16_t> map(kBins, -1);
+    haveLast = false;
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
-            const uint32_t c = OverWhite(pixels[static_cast<size_t>(y) * stridePixels + x]);
+            const uint32_t pixel = pixels[static_cast<size_t>(y) * stridePixels + x];
+            if (haveLast && pixel == lastPixel) {
+                out.indices[static_cast<size_t>(y) * width + x] = lastIndex;
+                continue;
+            }
+            const uint32_t c = OverWhite(pixel);
             const int bin = BinOf(c);
             if (map[bin] < 0) {
                 const Bin& b = bins[bin];
@@ -202,6 +257,9 @@ IndexedImage Quantize(const uint32_t* pixels, int width, int height, int strideP
                 map[bin] = static_cast<int16_t>(Nearest(out.palette, mean));
             }
             out.indices[static_cast<size_t>(y) * width + x] = static_cast<uint8_t>(map[bin]);
+            lastPixel = pixel;
+            lastIndex = static_cast<uint8_t>(map[bin]);
+            haveLast = true;
         }
     return out;
 }

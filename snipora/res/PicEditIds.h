@@ -33,6 +33,7 @@
 #define IDS_EDIT_SAVE_FAILED 2026
 #define IDS_EDIT_SAVE_FAILED_CAPTION 2027
 #define IDS_EDIT_SAVE_RENAMED 2028
+#define IDS_EDIT_STATUS_COPY_FAILED 2033
 
 // Layouts ("x,y,w,h" in 1/96 inch): the wide toolbar of landscape screens.
 #define IDS_LAYOUT_EDIT_BACK 309

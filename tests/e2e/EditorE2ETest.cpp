@@ -24,7 +24,9 @@ using testsupport::Child;
 
 namespace {
 
-constexpr int kSaveButton = 1009, kCopyButton = 1010, kSendButton = 1011, kBackButton = 1018;
+constexpr int kSaveButton = 1009, kCopyButton = 1010, kSendButton = 1011, kBackButton = 1018, kStatusLine = 1036;
+const std::wstring kCopiedText = L"The clip has been copied to the clipboard.";
+const std::wstring kCopyFailedText = L"The clip could not be copied to the clipboard.";
 constexpr uint32_t kViewBackground = 0xFCFCFC;
 
 std::wstring Snipora() {
@@ -151,10 +153,56 @@ std::wstring Pictures() {
     return path;
 }
 
+// The temporary clip files live in "Temp" below the local application-data folder.
 std::wstring TempPath(const wchar_t* name) {
-    wchar_t temp[MAX_PATH] = {};
-    ExpandEnvironmentStringsW(L"%TEMP%", temp, MAX_PATH);
-    return std::wstring(temp) + L"\\" + name;
+    wchar_t* localAppData = nullptr;
+    std::wstring folder;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData)))
+        folder = localAppData;
+    CoTaskMemFree(localAppData);
+    return folder + L"\\Temp\\" + name;
+}
+
+std::wstring StatusText() {
+    wchar_t text[256] = {};
+    GetDlgItemTextW(EditWindow(), kStatusLine, text, 256);
+    return text;
+}
+
+void PrintVisibleWindows() {
+    EnumWindows(
+        [](HWND hwnd, LPARAM) -> BOOL {
+            wchar_t cls[64] = {}, title[64] = {};
+            GetClassNameW(hwnd, cls, 64);
+            GetWindowTextW(hwnd, title, 64);
+            if (IsWindowVisible(hwnd))
+                printf("window %ls \"%ls\"\n", cls, title);
+            return TRUE;
+        },
+        0);
+}
+
+// A message box or prompt of Snipora's with the button `id` (IDYES, IDOK), other than the
+// editor and the file dialog.
+HWND FindBoxWithButton(int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t cls[16] = {};
+            GetClassNameW(hwnd, cls, 16);
+            // The file dialog (with its name field 1152) is no box; its prompts share its title.
+            if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd) || hwnd == EditWindow() ||
+                GetDlgItem(hwnd, 1152) || !GetDlgItem(hwnd, s->id))
+                return TRUE;
+            s->found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 struct Image {
@@ -331,16 +379,7 @@ protected:
         HWND dialog = nullptr;
         if (!Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); },
                                   10000)) {
-            EnumWindows(
-                [](HWND hwnd, LPARAM) -> BOOL {
-                    wchar_t cls[64] = {}, title[64] = {};
-                    GetClassNameW(hwnd, cls, 64);
-                    GetWindowTextW(hwnd, title, 64);
-                    if (IsWindowVisible(hwnd))
-                        printf("window %ls \"%ls\"\n", cls, title);
-                    return TRUE;
-                },
-                0);
+            PrintVisibleWindows();
             return false;
         }
         Pause(500);
@@ -363,6 +402,30 @@ protected:
         Xdo(L"key Return");
         const bool closed = Poll([&] { return !IsWindow(dialog); }, 10000);
         return closed;
+    }
+
+    // Save under the name of an existing file: the file dialog asks whether to replace it,
+    // and the answer is yes.
+    bool SaveAsReplacing(const std::wstring& name) {
+        Click(Button(kSaveButton));
+        HWND dialog = nullptr;
+        if (!Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); }, 10000))
+            return false;
+        Pause(500);
+        if (HWND nameField = GetDlgItem(dialog, 1152))
+            Click(CentreOf(nameField));
+        Xdo(L"key ctrl+a");
+        TypeText(name);
+        Xdo(L"key Return");
+        HWND prompt = nullptr;
+        if (!Poll([&] { return (prompt = FindBoxWithButton(IDYES)) != nullptr; }, 10000)) {
+            PrintVisibleWindows();
+            return false;
+        }
+        Pause(300);
+        PostMessageW(prompt, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(prompt, IDYES)));
+        return Poll([&] { return !IsWindow(dialog); }, 10000);
     }
 
     std::unique_ptr<KnownScreenThread> screen_;
@@ -471,6 +534,7 @@ TEST_F(EditorE2E, CopyPutsFourFormatsThatAnotherProgramReadsWhileSniporaLives) {
     DeleteFileW(cutPng.c_str());
     Click(Button(kCopyButton));
     ASSERT_TRUE(Poll([&] { return testsupport::FileExists(cutPng); }, 10000));
+    EXPECT_TRUE(Poll([] { return StatusText() == kCopiedText; }, 5000)) << "status line after Copy";
     Pause(500);
 
     wchar_t temp[MAX_PATH] = {};
@@ -502,6 +566,64 @@ TEST_F(EditorE2E, CopyPutsFourFormatsThatAnotherProgramReadsWhileSniporaLives) {
     EXPECT_EQ(u32(124 + (199 * 300) * 4) >> 24, 0u) << "transparent corner";
     EXPECT_EQ(u32(124 + (100 * 300 + 150) * 4), KnownScreen::Expected(250, 199));
     EXPECT_FALSE(testsupport::ReadFileBytes(folder + L"\\gif.bin").empty());
+}
+
+TEST_F(EditorE2E, CopyWhileAnotherProgramHoldsTheClipboardSaysItFailed) {
+    const RECT clip{100, 100, 400, 300};
+    OpenEditor(0, clip);
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring folder = std::wstring(temp) + L"snip_e2e_clipboard";
+    CreateDirectoryW(folder.c_str(), nullptr);
+    DeleteFileW((folder + L"\\held.txt").c_str());
+    // The other program holds the clipboard for longer than Copy waits for it.
+    Child holder;
+    ASSERT_TRUE(testsupport::Start(holder, testsupport::TestFolder() + L"clipboard_reader.exe",
+                                   L"--hold 6000 \"" + folder + L"\""));
+    ASSERT_TRUE(Poll([&] { return testsupport::FileExists(folder + L"\\held.txt"); }, 10000));
+    Click(Button(kCopyButton));
+    EXPECT_TRUE(Poll([] { return StatusText() == kCopyFailedText; }, 5000))
+        << "status line: " << std::string(StatusText().begin(), StatusText().end());
+    EXPECT_NE(StatusText(), kCopiedText);
+    EXPECT_EQ(holder.Wait(15000), 0u);
+
+    // Once the clipboard is free, Copy works and says so.
+    Click(Button(kCopyButton));
+    EXPECT_TRUE(Poll([] { return StatusText() == kCopiedText; }, 5000))
+        << "status line: " << std::string(StatusText().begin(), StatusText().end());
+}
+
+TEST_F(EditorE2E, StartRequestWhileASaveFailureIsShownKeepsTheClip) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    // The file the user names is held open by another program: the save fails.
+    const std::wstring path = Pictures() + L"\\e2e-held.PNG";
+    HANDLE held = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SaveAsReplacing(L"e2e-held.PNG"));
+    HWND failure = nullptr;
+    ASSERT_TRUE(Poll([&] { return (failure = FindBoxWithButton(IDOK)) != nullptr; }, 10000)) << "the failure is shown";
+    Pause(300);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    Pause(1000);
+    EXPECT_TRUE(Visible(EditWindow())) << "the editor stays";
+    EXPECT_FALSE(Visible(ClipWindow())) << "no new clip while the failure is shown";
+
+    PostMessageW(failure, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(failure, IDOK)));
+    ASSERT_TRUE(Poll([&] { return !IsWindow(failure); }, 5000));
+    Pause(500);
+    EXPECT_TRUE(Visible(EditWindow())) << "the editor keeps its clip after the failure is closed";
+    EXPECT_FALSE(Visible(ClipWindow()));
+    CloseHandle(held);
+    DeleteFileW(path.c_str());
+
+    // The clip is still there: saving it again works.
+    const std::wstring again = Pictures() + L"\\e2e-after-failure.PNG";
+    DeleteFileW(again.c_str());
+    ASSERT_TRUE(SaveAs(L"e2e-after-failure.PNG"));
+    EXPECT_TRUE(Poll([&] { return testsupport::FileExists(again); }, 10000));
 }
 
 TEST_F(EditorE2E, DraggingAHandleThenSavingSavesTheNewRectangle) {

@@ -1,13 +1,19 @@
 // The picture editor's window-free rules: zoom steps, typed zoom, handles, the clipboard's
-// DIBV5 block, the GIF palette and the window geometry after a display change.
+// DIBV5 block, the GIF palette, the window geometry after a display change, the names of the
+// saves' temporary files and the gate that lets a halt wait for a save.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <set>
+#include <thread>
 
 #include "snipora/logic/DibV5Block.h"
 #include "snipora/logic/EditGeometry.h"
 #include "snipora/logic/GifPalette.h"
 #include "snipora/logic/HandleGeometry.h"
+#include "snipora/logic/PartialFile.h"
+#include "snipora/logic/WriteGate.h"
 #include "snipora/logic/ZoomSteps.h"
 
 namespace {
@@ -203,6 +209,26 @@ TEST(DibV5BlockTest, HeaderAndBottomUpRowsWithWhiteUnderTransparency) {
     EXPECT_EQ(dibv5::ReadU32(block, 140), 0x00FFFFFFu);
 }
 
+TEST(DibV5BlockTest, WrittenInPartsItIsTheSameBlock) {
+    // 3 × 5 in a source whose rows are padded, into a block with rows of its own width.
+    std::vector<uint32_t> image(4 * 5);
+    for (size_t i = 0; i < image.size(); ++i)
+        image[i] = (i % 3 ? 0xFF000000u : 0u) | static_cast<uint32_t>(i * 0x010203);
+    const auto* rows = reinterpret_cast<const uint8_t*>(image.data());
+    std::vector<uint8_t> whole(dibv5::Size(3, 5, 12)), parts(whole.size(), 0xCC);
+    ASSERT_TRUE(dibv5::Write(rows, 3, 5, 16, 12, whole.data(), whole.size()));
+    ASSERT_TRUE(dibv5::WriteRows(rows, 3, 5, 16, 12, parts.data(), parts.size(), 2, 5));
+    ASSERT_TRUE(dibv5::WriteHeader(3, 5, 12, parts.data(), parts.size()));
+    ASSERT_TRUE(dibv5::WriteRows(rows, 3, 5, 16, 12, parts.data(), parts.size(), 0, 2));
+    EXPECT_EQ(parts, whole);
+    // Row 0 of the block is the image's last row; zero alpha reads as white.
+    EXPECT_EQ(dibv5::ReadU32(whole, dibv5::kSizeImage), 60u);
+    EXPECT_EQ(dibv5::ReadU32(whole, 124), image[16] == 0 ? 0x00FFFFFFu : image[16]);
+    EXPECT_EQ(dibv5::ReadU32(whole, 124 + 4 * 12 + 4), image[1]);
+    EXPECT_FALSE(dibv5::WriteRows(rows, 3, 5, 16, 12, parts.data(), parts.size(), 3, 6));
+    EXPECT_FALSE(dibv5::Write(rows, 3, 5, 16, 12, parts.data(), parts.size() - 1));
+}
+
 TEST(DibV5BlockTest, RefusesEmptyAndOverflowingImages) {
     const uint32_t pixel = 0;
     EXPECT_TRUE(dibv5::Build(reinterpret_cast<const uint8_t*>(&pixel), 0, 1, 4).empty());
@@ -330,5 +356,68 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{L"C:\\a\\clip.", 1, L"C:\\a\\clip.PNG", savetarget::Format::Png},
                     TargetCase{L"C:\\my.pics\\clip", 1, L"C:\\my.pics\\clip.PNG", savetarget::Format::Png},
                     TargetCase{L"C:\\a\\clip.png.txt", 1, L"C:\\a\\clip.png.txt.PNG", savetarget::Format::Png}));
+
+}  // namespace
+
+// Temporary save files -------------------------------------------------------------------------
+
+namespace {
+
+TEST(PartialFileTest, OnlyOurExactPatternCountsAsOurs) {
+    EXPECT_EQ(partialfile::Name(0x1234, 0xABCDEF01), L"~Snipora-save-00001234-ABCDEF01.tmp");
+    EXPECT_TRUE(partialfile::IsOurs(partialfile::Name(0, 0)));
+    EXPECT_TRUE(partialfile::IsOurs(partialfile::Name(0xFFFFFFFF, 0xFFFFFFFF)));
+    for (const wchar_t* other : {L"~Snipora-save-0000123-00000001.tmp", L"~Snipora-save-000012345-00000001.tmp",
+                                 L"~snipora-save-00001234-00000001.tmp", L"~Snipora-save-00001234-00000001.TMP",
+                                 L"~Snipora-save-00001234-0000000a.tmp", L"~Snipora-save-0000123G-00000001.tmp",
+                                 L"~Snipora-save-00001234_00000001.tmp", L"~Snipora-save-00001234-00000001.tmp.bak",
+                                 L"x~Snipora-save-00001234-00000001.tmp", L"~Snipora-save-00001234-00000001",
+                                 L"~Snipora-save-.tmp", L"snp1A2B.tmp", L"Cut.png", L""})
+        EXPECT_FALSE(partialfile::IsOurs(other)) << std::wstring(other).size();
+}
+
+TEST(PartialFileTest, StrayOnlyWhenLastWrittenOverAMinuteAgo) {
+    const uint64_t now = 133'000'000'000'000'000ull;
+    EXPECT_TRUE(partialfile::IsStray(now - partialfile::kStrayAfter - 1, now));
+    EXPECT_FALSE(partialfile::IsStray(now - partialfile::kStrayAfter, now));
+    EXPECT_FALSE(partialfile::IsStray(now - 10'000'000, now));
+    EXPECT_FALSE(partialfile::IsStray(now + 10'000'000, now)) << "written in the future: a clock was changed";
+}
+
+// The gate between file writes and the shutdown path ---------------------------------------------
+
+TEST(WriteGateTest, ClosingWaitsForTheWriteInsideAndLetsNoNewOneIn) {
+    WriteGate gate;
+    std::atomic<bool> leave{false}, left{false};
+    std::atomic<bool> entered{false};
+    std::thread writer([&] {
+        WriteGate::Pass pass(gate);
+        entered = static_cast<bool>(pass);
+        while (!leave)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        left = true;
+    });
+    while (!entered)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        leave = true;
+    });
+    EXPECT_TRUE(gate.CloseAndWait(std::chrono::milliseconds(5000)));
+    EXPECT_TRUE(left) << "the close returned while the write was still inside";
+    writer.join();
+    releaser.join();
+    WriteGate::Pass late(gate);
+    EXPECT_FALSE(late) << "a write after the close";
+}
+
+TEST(WriteGateTest, ClosingGivesUpAfterItsTimeWhenAWriteStaysInside) {
+    WriteGate gate;
+    WriteGate::Pass stuck(gate);
+    ASSERT_TRUE(stuck);
+    EXPECT_FALSE(gate.CloseAndWait(std::chrono::milliseconds(200)));
+    WriteGate idle;
+    EXPECT_TRUE(idle.CloseAndWait(std::chrono::milliseconds(0))) << "nothing inside: no wait";
+}
 
 }  // namespace

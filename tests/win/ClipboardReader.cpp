@@ -1,7 +1,11 @@
 // Reads the clipboard the way another program would and writes what it found into a folder:
 // formats.txt (one line per format in enumeration order: its number and name), and the data of
 // "PNG" (png.bin), CF_DIBV5 (dibv5.bin), "GIF" (gif.bin) and CF_BITMAP as a 32-bit top-down
-// pixel dump with a width/height prefix (bitmap.bin). Exit code 0 when the clipboard opened.
+// pixel dump with a width/height prefix (bitmap.bin), and the clipboard owner's window handle
+// in decimal (owner.txt). Exit code 0 when the clipboard opened.
+//
+// "--hold <ms> <folder>" instead keeps the clipboard open for that long, as a slow program
+// would, writing held.txt into the folder once it holds it.
 #include <windows.h>
 
 #include <cstdio>
@@ -50,9 +54,23 @@ void DumpBitmap(const std::wstring& path) {
     WriteBytes(path, pixels.data(), pixels.size() * sizeof(unsigned));
 }
 
+int Hold(DWORD ms, const std::wstring& folder) {
+    bool opened = false;
+    for (int i = 0; i < 50 && !(opened = OpenClipboard(nullptr)); ++i)
+        Sleep(20);
+    if (!opened)
+        return 1;
+    WriteBytes(folder + L"held.txt", "held", 4);
+    Sleep(ms);
+    CloseClipboard();
+    return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc == 4 && std::wstring(argv[1]) == L"--hold")
+        return Hold(static_cast<DWORD>(_wtoi(argv[2])), std::wstring(argv[3]) + L"\\");
     if (argc < 2)
         return 2;
     const std::wstring folder = std::wstring(argv[1]) + L"\\";
@@ -74,6 +92,8 @@ int wmain(int argc, wchar_t** argv) {
     DumpGlobal(RegisterClipboardFormatW(L"GIF"), folder + L"gif.bin");
     DumpGlobal(CF_DIBV5, folder + L"dibv5.bin");
     DumpBitmap(folder + L"bitmap.bin");
+    const std::string owner = std::to_string(reinterpret_cast<uintptr_t>(GetClipboardOwner()));
+    WriteBytes(folder + L"owner.txt", owner.data(), owner.size());
     CloseClipboard();
     return 0;
 }

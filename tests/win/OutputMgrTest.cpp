@@ -2,15 +2,25 @@
 // program finds after Save and Copy.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <shlobj.h>
+
 #include "TestSupport.h"
+#include "common/ObserveApp.h"
+#include "common/TempClipFiles.h"
 #include "framework/GdiplusSession.h"
+#include "snipora/logic/GifEncoder.h"
 #include "snipora/editor/OutputMgr.h"
+#include "snipora/logic/PngEncoder.h"
+#include "tests/unit/GifEncoderCases.h"
+#include "tests/unit/PngEncoderCases.h"
 
 namespace {
 
@@ -133,13 +143,41 @@ protected:
         source_ = MakeComposedEllipse();
         output_.SetSource(source_.get(), kClip);
         folder_ = MakeFolder(L"snip_output_test");
+        // A window of this process owns the clipboard, as the editor's does.
+        owner_ = CreateWindowExW(0, L"STATIC", L"output test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
     }
-    void TearDown() override { source_.reset(); }
+    void TearDown() override {
+        output_.DropPrepared();  // it may hold the source locked
+        source_.reset();
+        if (owner_)
+            DestroyWindow(owner_);
+    }
+
+    // Runs the clipboard reader on this test's folder; its formats.txt, one line per format.
+    std::vector<std::string> ReadClipboard() {
+        for (const wchar_t* f : {L"formats.txt", L"png.bin", L"gif.bin", L"dibv5.bin", L"bitmap.bin", L"owner.txt"})
+            DeleteFileW((folder_ + f).c_str());
+        const std::wstring folder = folder_.substr(0, folder_.size() - 1);
+        // The clipboard's owner is a window of this thread: its messages are handled meanwhile,
+        // as the editor's are (Wine asks the owner before it hands out some formats).
+        testsupport::Child reader;
+        EXPECT_TRUE(testsupport::Start(reader, testsupport::TestFolder() + L"clipboard_reader.exe",
+                                       L"\"" + folder + L"\""));
+        EXPECT_TRUE(testsupport::WaitFor([&] { return reader.Wait(0) != STILL_ACTIVE; }, 20000));
+        EXPECT_EQ(reader.Wait(0), 0u);
+        std::istringstream formats(testsupport::ReadFileBytes(folder_ + L"formats.txt"));
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(formats, line);)
+            lines.push_back(line);
+        return lines;
+    }
 
     static GdiplusSession* gdiplus_;
     std::unique_ptr<Gdiplus::Bitmap> source_;
     COutputMgr output_;
     std::wstring folder_;
+    HWND owner_ = nullptr;
 };
 GdiplusSession* OutputMgrTest::gdiplus_ = nullptr;
 
@@ -236,18 +274,14 @@ TEST_F(OutputMgrTest, CopyPutsFourFormatsInOrderThatAnotherProgramReads) {
     const std::wstring gifPath = COutputMgr::TempFilePath(L"Cut.gif");
     DeleteFileW(png.c_str());
     DeleteFileW(gifPath.c_str());
-    ASSERT_TRUE(output_.CopyToClipboard());
+    ASSERT_TRUE(output_.CopyToClipboard(owner_));
 
     // Under Wine the clipboard's contents go with the process that put them there: the reader
     // runs while this process lives.
-    const std::wstring folder = folder_.substr(0, folder_.size() - 1);
-    ASSERT_EQ(testsupport::RunAndWait(testsupport::TestFolder() + L"clipboard_reader.exe", L"\"" + folder + L"\""), 0u);
-
-    std::istringstream formats(testsupport::ReadFileBytes(folder_ + L"formats.txt"));
-    std::vector<std::string> lines;
-    for (std::string line; std::getline(formats, line);)
-        lines.push_back(line);
+    const std::vector<std::string> lines = ReadClipboard();
     ASSERT_GE(lines.size(), 4u);
+    EXPECT_EQ(testsupport::ReadFileBytes(folder_ + L"owner.txt"), std::to_string(reinterpret_cast<uintptr_t>(owner_)))
+        << "the clipboard is owned by the window given";
     EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1), "PNG");
     EXPECT_EQ(lines[1], std::to_string(CF_BITMAP) + " ");
     EXPECT_EQ(lines[2], std::to_string(CF_DIBV5) + " ");
@@ -309,6 +343,289 @@ TEST_F(OutputMgrTest, TempPngIsTheClip) {
     const auto pixels = ReadPixels(path, &w, &h);
     ASSERT_EQ(pixels.size(), 8000u);
     EXPECT_EQ(pixels[40 * 100 + 50], Expected(50, 40));
+}
+
+// The clipboard's formats as the reader lists them: each line's name, or its number when it has
+// no name.
+std::vector<std::string> FormatNames(const std::vector<std::string>& lines) {
+    std::vector<std::string> names;
+    for (const std::string& line : lines) {
+        const std::string name = line.substr(line.find(' ') + 1);
+        names.push_back(name.empty() ? line.substr(0, line.find(' ')) : name);
+    }
+    return names;
+}
+
+void PutText(const wchar_t* text) {
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes);
+    memcpy(GlobalLock(block), text, bytes);
+    GlobalUnlock(block);
+    SetClipboardData(CF_UNICODETEXT, block);
+    CloseClipboard();
+}
+
+std::wstring KnownFolder(REFKNOWNFOLDERID id) {
+    wchar_t* path = nullptr;
+    std::wstring result;
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)))
+        result = path;
+    CoTaskMemFree(path);
+    return result;
+}
+
+TEST_F(OutputMgrTest, TheGifEncodersFilesDecodeWithGdiplusToEveryPixel) {
+    int n = 0;
+    for (const auto& c : gifcases::All()) {
+        const std::vector<uint8_t> file = gif::Encode(c.image);
+        ASSERT_FALSE(file.empty()) << c.name;
+        const std::wstring path = folder_ + L"case" + std::to_wstring(n++) + L".gif";
+        std::ofstream(std::string(path.begin(), path.end()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        int w = 0, h = 0;
+        const auto pixels = ReadPixels(path, &w, &h);
+        ASSERT_EQ(w, c.image.width) << c.name;
+        ASSERT_EQ(h, c.image.height) << c.name;
+        size_t mismatches = 0, first = 0;
+        for (size_t i = 0; i < pixels.size(); ++i)
+            if (pixels[i] != (c.image.palette[c.image.indices[i]] | 0xFF000000u) && mismatches++ == 0)
+                first = i;
+        EXPECT_EQ(mismatches, 0u) << c.name << ": first at pixel " << first;
+    }
+}
+
+TEST_F(OutputMgrTest, ThePngEncodersFilesDecodeWithGdiplusToEveryPixelAndAlpha) {
+    int n = 0;
+    for (const auto& c : pngcases::All()) {
+        const std::vector<uint8_t> file =
+            png::Encode(reinterpret_cast<const uint8_t*>(c.pixels.data()), c.width, c.height, c.stridePixels * 4);
+        ASSERT_FALSE(file.empty()) << c.name;
+        const std::wstring path = folder_ + L"case" + std::to_wstring(n++) + L".png";
+        std::ofstream(std::string(path.begin(), path.end()), std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+        int w = 0, h = 0;
+        const auto pixels = ReadPixels(path, &w, &h);
+        ASSERT_EQ(w, c.width) << c.name;
+        ASSERT_EQ(h, c.height) << c.name;
+        size_t mismatches = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                mismatches += pixels[static_cast<size_t>(y) * w + x] != c.at(x, y);
+        EXPECT_EQ(mismatches, 0u) << c.name;
+    }
+}
+
+TEST_F(OutputMgrTest, ABusyClipboardIsWaitedForBrieflyThenReportedAsFailure) {
+    // Another program holds the clipboard open: for a moment (a viewer reading it), or for
+    // longer than Copy waits. Copy succeeds in the first case; in the second it reports
+    // failure and the clipboard keeps what it had.
+    struct Case {
+        DWORD holdMs;
+        bool copied;
+    };
+    for (const Case& c : {Case{250, true}, Case{3000, false}}) {
+        PutText(L"what the user had");
+        DeleteFileW((folder_ + L"held.txt").c_str());
+        testsupport::Child holder;
+        const std::wstring folder = folder_.substr(0, folder_.size() - 1);
+        ASSERT_TRUE(testsupport::Start(holder, testsupport::TestFolder() + L"clipboard_reader.exe",
+                                       L"--hold " + std::to_wstring(c.holdMs) + L" \"" + folder + L"\""));
+        ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"held.txt"); }, 10000));
+        EXPECT_EQ(output_.CopyToClipboard(owner_), c.copied) << "held for " << c.holdMs << " ms";
+        EXPECT_EQ(holder.Wait(10000), 0u);
+        const std::vector<std::string> names = FormatNames(ReadClipboard());
+        const bool hasClip = std::find(names.begin(), names.end(), "PNG") != names.end();
+        const bool hasText = std::find(names.begin(), names.end(), std::to_string(CF_UNICODETEXT)) != names.end();
+        EXPECT_EQ(hasClip, c.copied) << "held for " << c.holdMs << " ms";
+        EXPECT_EQ(hasText, !c.copied) << "held for " << c.holdMs << " ms";
+    }
+}
+
+TEST_F(OutputMgrTest, CopyWritesItsFilesWhereTheUninstallStepDeletesThem) {
+    // The deleters look in "Temp" below the local application-data folder; under Wine %TEMP% is
+    // another folder, where nothing of Copy's may end up.
+    const std::wstring localTemp = KnownFolder(FOLDERID_LocalAppData) + L"\\Temp\\";
+    wchar_t temp[MAX_PATH] = {};
+    ExpandEnvironmentStringsW(L"%TEMP%\\", temp, MAX_PATH);
+    for (const wchar_t* name : {L"Cut.png", L"Cut.gif"}) {
+        DeleteFileW((localTemp + name).c_str());
+        DeleteFileW((std::wstring(temp) + name).c_str());
+    }
+    ASSERT_TRUE(output_.CopyToClipboard(owner_));
+    EXPECT_EQ(COutputMgr::TempFilePath(L"Cut.png"), localTemp + L"Cut.png");
+    ReadClipboard();
+    EXPECT_EQ(testsupport::ReadFileBytes(localTemp + L"Cut.png"), testsupport::ReadFileBytes(folder_ + L"png.bin"));
+    EXPECT_EQ(testsupport::ReadFileBytes(localTemp + L"Cut.gif"), testsupport::ReadFileBytes(folder_ + L"gif.bin"));
+    if (_wcsicmp(temp, localTemp.c_str()) != 0) {
+        EXPECT_FALSE(testsupport::FileExists(std::wstring(temp) + L"Cut.png"));
+        EXPECT_FALSE(testsupport::FileExists(std::wstring(temp) + L"Cut.gif"));
+    }
+    DeleteTempClipFiles();
+    EXPECT_FALSE(testsupport::FileExists(localTemp + L"Cut.png"));
+    EXPECT_FALSE(testsupport::FileExists(localTemp + L"Cut.gif"));
+
+    // The note app's copy goes to the same place.
+    EXPECT_EQ(COutputMgr::SaveTempPng(source_.get(), kClip), localTemp + L"Cut.png");
+    DeleteTempClipFiles();
+    EXPECT_FALSE(testsupport::FileExists(localTemp + L"Cut.png"));
+}
+
+// What the file functions of this test program were asked to do, in order. The save code is
+// linked into this program, so its calls go through this program's import table, where the
+// test puts recorders in front of the real functions.
+std::vector<std::wstring> g_fileCalls;
+decltype(&FlushFileBuffers) g_realFlush = nullptr;
+decltype(&MoveFileExW) g_realMove = nullptr;
+
+std::wstring NameOf(const std::wstring& path) {
+    return path.substr(path.find_last_of(L"\\/") + 1);
+}
+
+BOOL WINAPI RecordFlush(HANDLE file) {
+    wchar_t path[MAX_PATH] = {};
+    GetFinalPathNameByHandleW(file, path, MAX_PATH, 0);
+    g_fileCalls.push_back(L"flush " + NameOf(path));
+    return g_realFlush(file);
+}
+
+BOOL WINAPI RecordMove(const wchar_t* from, const wchar_t* to, DWORD flags) {
+    g_fileCalls.push_back(L"move " + NameOf(from) + L" " + NameOf(to));
+    return g_realMove(from, to, flags);
+}
+
+// Points this program's import of kernel32's `name` at `replacement`; returns the function it
+// pointed at before, null when there is no such import.
+void* PatchImport(const char* name, void* replacement) {
+    auto* base = reinterpret_cast<BYTE*>(GetModuleHandleW(nullptr));
+    const auto* nt =
+        reinterpret_cast<const IMAGE_NT_HEADERS*>(base + reinterpret_cast<IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const IMAGE_DATA_DIRECTORY& imports = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT];
+    for (auto* dll = reinterpret_cast<IMAGE_IMPORT_DESCRIPTOR*>(base + imports.VirtualAddress); dll->Name; ++dll) {
+        if (_stricmp(reinterpret_cast<const char*>(base + dll->Name), "kernel32.dll") != 0 || !dll->OriginalFirstThunk)
+            continue;
+        auto* names = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->OriginalFirstThunk);
+        auto* slots = reinterpret_cast<IMAGE_THUNK_DATA*>(base + dll->FirstThunk);
+        for (; names->u1.AddressOfData; ++names, ++slots) {
+            if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal))
+                continue;
+            const auto* byName = reinterpret_cast<const IMAGE_IMPORT_BY_NAME*>(base + names->u1.AddressOfData);
+            if (strcmp(reinterpret_cast<const char*>(byName->Name), name) != 0)
+                continue;
+            DWORD protection = 0;
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), PAGE_READWRITE, &protection);
+            void* previous = reinterpret_cast<void*>(slots->u1.Function);
+            slots->u1.Function = reinterpret_cast<ULONG_PTR>(replacement);
+            VirtualProtect(&slots->u1.Function, sizeof(slots->u1.Function), protection, &protection);
+            return previous;
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(OutputMgrTest, ASavedFileIsFlushedToTheDiskBeforeItTakesTheUsersName) {
+    // Without the flush, a power loss soon after the rename can leave the user's name on an
+    // empty or partial file (the rename reaches the disk before the data).
+    g_realFlush = reinterpret_cast<decltype(&FlushFileBuffers)>(
+        PatchImport("FlushFileBuffers", reinterpret_cast<void*>(&RecordFlush)));
+    g_realMove =
+        reinterpret_cast<decltype(&MoveFileExW)>(PatchImport("MoveFileExW", reinterpret_cast<void*>(&RecordMove)));
+    ASSERT_NE(g_realMove, nullptr) << "the save code no longer renames through MoveFileExW";
+    if (!g_realFlush)
+        g_realFlush = &FlushFileBuffers;  // not imported: the save never flushes
+    for (const auto& [name, format] : {std::pair{L"flushed.PNG", savetarget::Format::Png},
+                                       std::pair{L"flushed.JPG", savetarget::Format::Jpeg}}) {
+        g_fileCalls.clear();
+        const auto report = output_.WriteFile({folder_ + name, format});
+        EXPECT_EQ(report.outcome, COutputMgr::SaveOutcome::Saved);
+        ASSERT_FALSE(g_fileCalls.empty());
+        const std::wstring move = g_fileCalls.back();
+        ASSERT_EQ(move.substr(move.rfind(L' ') + 1), name);
+        const std::wstring temp = move.substr(5, move.rfind(L' ') - 5);
+        const auto flush = std::find(g_fileCalls.begin(), g_fileCalls.end(), L"flush " + temp);
+        EXPECT_NE(flush, g_fileCalls.end()) << "the temporary file " << std::string(temp.begin(), temp.end())
+                                            << " was renamed without a flush";
+    }
+    PatchImport("FlushFileBuffers", reinterpret_cast<void*>(g_realFlush));
+    PatchImport("MoveFileExW", reinterpret_cast<void*>(g_realMove));
+}
+
+TEST_F(OutputMgrTest, AStrayTemporaryFileOfOursIsRemovedByTheNextSaveAndNothingElseIs) {
+    // What a save cut short leaves behind, beside files that only look like it.
+    struct Entry {
+        const wchar_t* name;
+        bool old;        // last written two minutes ago
+        bool removed;    // by the next save into the folder
+        bool directory = false;
+        bool readOnly = false;
+    };
+    const Entry entries[] = {
+        {L"~Snipora-save-00001234-00000001.tmp", true, true},
+        {L"~Snipora-save-00001234-00000002.tmp", false, false},  // a save may still be writing it
+        {L"~Snipora-save-0000123-00000003.tmp", true, false},
+        {L"~snipora-save-00001234-00000004.tmp", true, false},
+        {L"~Snipora-save-00001234-00000005.tmp.bak", true, false},
+        {L"~Snipora-save-0000123G-00000006.tmp", true, false},
+        {L"~Snipora-save-00001234-00000007.TMP", true, false},
+        {L"x~Snipora-save-00001234-00000008.tmp", true, false},
+        {L"snp1A2B.tmp", true, false},
+        {L"Cut.png", true, false},
+        {L"~Snipora-save-00001234-00000009.tmp", true, false, true},
+        {L"~Snipora-save-00001234-0000000A.tmp", true, false, false, true},
+    };
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER twoMinutesAgo{};
+    twoMinutesAgo.LowPart = now.dwLowDateTime;
+    twoMinutesAgo.HighPart = now.dwHighDateTime;
+    twoMinutesAgo.QuadPart -= 120ull * 10000000ull;
+    const FILETIME old{twoMinutesAgo.LowPart, twoMinutesAgo.HighPart};
+    for (const Entry& e : entries) {
+        const std::wstring path = folder_ + e.name;
+        if (e.directory) {
+            ASSERT_TRUE(CreateDirectoryW(path.c_str(), nullptr));
+            continue;
+        }
+        HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(f, INVALID_HANDLE_VALUE);
+        DWORD written = 0;
+        WriteFile(f, "partial", 7, &written, nullptr);
+        if (e.old)
+            SetFileTime(f, &old, &old, &old);
+        CloseHandle(f);
+        if (e.readOnly)
+            SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    }
+    ASSERT_EQ(output_.WriteFile({folder_ + L"clip.PNG", savetarget::Format::Png}).outcome,
+              COutputMgr::SaveOutcome::Saved);
+    for (const Entry& e : entries)
+        EXPECT_EQ(testsupport::FileExists(folder_ + e.name), !e.removed)
+            << std::string(e.name, e.name + wcslen(e.name));
+    RemoveDirectoryW((folder_ + L"~Snipora-save-00001234-00000009.tmp").c_str());
+    SetFileAttributesW((folder_ + L"~Snipora-save-00001234-0000000A.tmp").c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(OutputMgrTest, AHaltDuringASaveLetsTheSaveFinishAndStartsNoOther) {
+    // A program that saves one full-screen clip after another observes the shutdown events of
+    // an instance name of its own; the halt comes while it is writing its second file.
+    const std::wstring instance = L"SnipOutputTest" + std::to_wstring(GetCurrentProcessId());
+    CObserveApp signaller(instance.c_str());
+    ASSERT_NE(signaller.UserShutdownEvent(), nullptr);
+    const std::wstring folder = folder_.substr(0, folder_.size() - 1);
+    testsupport::Child child;
+    ASSERT_TRUE(testsupport::Start(child, testsupport::TestFolder() + L"save_halt_child.exe",
+                                   L"\"" + folder + L"\" " + instance));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"clip-1.PNG"); }, 30000));
+    SetEvent(signaller.UserShutdownEvent());
+    EXPECT_EQ(child.Wait(10000), 0u);
+    ResetEvent(signaller.UserShutdownEvent());
+
+    int w = 0, h = 0;
+    EXPECT_EQ(ReadPixels(folder_ + L"clip-2.PNG", &w, &h).size(), 1920u * 1080u) << "the save under way finished";
+    EXPECT_FALSE(testsupport::FileExists(folder_ + L"clip-3.PNG")) << "no save started after the halt";
+    for (const std::wstring& name : FilesIn(folder_))
+        EXPECT_EQ(name.rfind(L"~Snipora-save-", 0), std::wstring::npos) << "temporary file left behind";
 }
 
 }  // namespace
