@@ -1,6 +1,7 @@
 #include "common/NoteAnytime.h"
 
 #include <windows.h>
+
 #include <shlwapi.h>
 
 #include "base/Base64.h"

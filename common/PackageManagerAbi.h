@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <inspectable.h>
 #include <winstring.h>
 
@@ -49,16 +50,21 @@ struct IPackageIterable : public IInspectable {
 // projection's FindPackagesForUser. The members before it are never called here; their
 // parameters are given only as far as the vtable needs them (object pointers as IInspectable).
 struct IPackageManager : public IInspectable {
-    virtual HRESULT STDMETHODCALLTYPE AddPackageAsync(IInspectable* packageUri, IInspectable* dependencyPackageUris,
-                                                      INT32 options, IInspectable** operation) = 0;
+    virtual HRESULT STDMETHODCALLTYPE AddPackageAsync(IInspectable* packageUri,
+                                                      IInspectable* dependencyPackageUris,
+                                                      INT32 options,
+                                                      IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE UpdatePackageAsync(IInspectable* packageUri,
-                                                         IInspectable* dependencyPackageUris, INT32 options,
+                                                         IInspectable* dependencyPackageUris,
+                                                         INT32 options,
                                                          IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE RemovePackageAsync(HSTRING packageFullName, IInspectable** operation) = 0;
-    virtual HRESULT STDMETHODCALLTYPE StagePackageAsync(IInspectable* packageUri, IInspectable* dependencyPackageUris,
+    virtual HRESULT STDMETHODCALLTYPE StagePackageAsync(IInspectable* packageUri,
+                                                        IInspectable* dependencyPackageUris,
                                                         IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE RegisterPackageAsync(IInspectable* manifestUri,
-                                                           IInspectable* dependencyPackageUris, INT32 options,
+                                                           IInspectable* dependencyPackageUris,
+                                                           INT32 options,
                                                            IInspectable** operation) = 0;
     virtual HRESULT STDMETHODCALLTYPE FindPackages(IPackageIterable** packages) = 0;
     // An empty (null) user id asks for the current user's packages.

@@ -1,6 +1,7 @@
 #include "common/StoreApps.h"
 
 #include <windows.h>
+
 #include <sddl.h>
 #include <shobjidl.h>
 

@@ -1,6 +1,7 @@
 #include "common/TaskManager.h"
 
 #include <windows.h>
+
 #include <taskschd.h>
 
 #include <string>
@@ -25,8 +26,11 @@ bool ReplaceTask(const wchar_t* folderPath, const taskreg::TaskSpec& spec) {
 
 }  // namespace
 
-bool CTaskManager::RegisterImmediateTask(const wchar_t* folder, const wchar_t* taskName, const wchar_t* triggerId,
-                                         const wchar_t* program, const wchar_t* workingDirectory,
+bool CTaskManager::RegisterImmediateTask(const wchar_t* folder,
+                                         const wchar_t* taskName,
+                                         const wchar_t* triggerId,
+                                         const wchar_t* program,
+                                         const wchar_t* workingDirectory,
                                          const wchar_t* arguments) {
     try {
         if (!folder || !taskName || !triggerId || !program || !workingDirectory || !arguments ||
@@ -50,7 +54,9 @@ bool CTaskManager::RegisterImmediateTask(const wchar_t* folder, const wchar_t* t
     }
 }
 
-bool CTaskManager::RegisterLogonTask(const wchar_t* taskName, int delaySeconds, const wchar_t* program,
+bool CTaskManager::RegisterLogonTask(const wchar_t* taskName,
+                                     int delaySeconds,
+                                     const wchar_t* program,
                                      const wchar_t* arguments) {
     try {
         if (!taskName || !program || !arguments || !IsElevatedAdministrator())

@@ -15,15 +15,20 @@ public:
     // exec action with `workingDirectory`, `program` and `arguments` set in this order. Any
     // task of that name is deleted first (its result ignored). The Task Scheduler starts the
     // program as soon as the task is registered.
-    static bool RegisterImmediateTask(const wchar_t* folder, const wchar_t* taskName, const wchar_t* triggerId,
-                                      const wchar_t* program, const wchar_t* workingDirectory,
+    static bool RegisterImmediateTask(const wchar_t* folder,
+                                      const wchar_t* taskName,
+                                      const wchar_t* triggerId,
+                                      const wchar_t* program,
+                                      const wchar_t* workingDirectory,
                                       const wchar_t* arguments);
 
     // Registers `taskName` in the launcher's folder to start `program` (used as given: no
     // quotes are added to a path with spaces) with `arguments` at every logon after
     // `delaySeconds`, with the user's highest privileges; the working folder is the program's
     // folder with its trailing backslash. Any task of that name is deleted first.
-    static bool RegisterLogonTask(const wchar_t* taskName, int delaySeconds, const wchar_t* program,
+    static bool RegisterLogonTask(const wchar_t* taskName,
+                                  int delaySeconds,
+                                  const wchar_t* program,
                                   const wchar_t* arguments);
 
     // Deletes `taskName` from the launcher's folder; only when that succeeded, asks for the

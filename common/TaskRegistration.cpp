@@ -67,14 +67,14 @@ bool AddExecAction(ITaskDefinition* definition, const TaskSpec& spec) {
         return false;
     const Bstr program(spec.program), folder(spec.workingFolder), arguments(spec.arguments);
     switch (spec.order) {
-    case ActionOrder::PathArguments:
-        return SUCCEEDED(exec->put_Path(program.get())) && SUCCEEDED(exec->put_Arguments(arguments.get()));
-    case ActionOrder::WorkingFolderPathArguments:
-        return SUCCEEDED(exec->put_WorkingDirectory(folder.get())) && SUCCEEDED(exec->put_Path(program.get())) &&
-               SUCCEEDED(exec->put_Arguments(arguments.get()));
-    case ActionOrder::PathWorkingFolderArguments:
-        return SUCCEEDED(exec->put_Path(program.get())) && SUCCEEDED(exec->put_WorkingDirectory(folder.get())) &&
-               SUCCEEDED(exec->put_Arguments(arguments.get()));
+        case ActionOrder::PathArguments:
+            return SUCCEEDED(exec->put_Path(program.get())) && SUCCEEDED(exec->put_Arguments(arguments.get()));
+        case ActionOrder::WorkingFolderPathArguments:
+            return SUCCEEDED(exec->put_WorkingDirectory(folder.get())) && SUCCEEDED(exec->put_Path(program.get())) &&
+                   SUCCEEDED(exec->put_Arguments(arguments.get()));
+        case ActionOrder::PathWorkingFolderArguments:
+            return SUCCEEDED(exec->put_Path(program.get())) && SUCCEEDED(exec->put_WorkingDirectory(folder.get())) &&
+                   SUCCEEDED(exec->put_Arguments(arguments.get()));
     }
     return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <taskschd.h>
 
 #include "framework/ComHelpers.h"
@@ -26,9 +27,9 @@ enum class TriggerKind {
 
 // Which of the exec action's values are set, in which order.
 enum class ActionOrder {
-    PathArguments,                    // Snipora's task: no working folder
-    WorkingFolderPathArguments,       // the launcher's one-shot task
-    PathWorkingFolderArguments,       // the launcher's logon task
+    PathArguments,               // Snipora's task: no working folder
+    WorkingFolderPathArguments,  // the launcher's one-shot task
+    PathWorkingFolderArguments,  // the launcher's logon task
 };
 
 struct TaskSpec {

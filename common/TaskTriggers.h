@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <taskschd.h>
 
 // The two trigger interfaces of Task Scheduler 2.0 that MinGW's taskschd.h leaves out. Both

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <roapi.h>
 #include <winstring.h>
 

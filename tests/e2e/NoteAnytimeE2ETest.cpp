@@ -245,8 +245,8 @@ protected:
         Poll([&] { return !(activations = fakes_.Calls(L"ActivationManager.ActivateApplication")).empty(); }, ms);
         if (activations.empty())
             return {};
-        const std::wstring prefix = L"ActivationManager.ActivateApplication|" +
-                                    std::wstring(storeapps::kNoteAnytimeAppId) + L"|";
+        const std::wstring prefix =
+            L"ActivationManager.ActivateApplication|" + std::wstring(storeapps::kNoteAnytimeAppId) + L"|";
         EXPECT_EQ(activations.size(), 1u);
         EXPECT_EQ(activations[0].compare(0, prefix.size(), prefix), 0);
         EXPECT_EQ(activations[0].substr(activations[0].size() - 2), L"|0");  // AO_NONE
@@ -309,8 +309,31 @@ TEST_P(NoteAnytimeToolbars, NotInstalledHidesSendToNoteAndWritesN) {
     EXPECT_FALSE(fakes_.Calls(L"PackageManager.FindPackagesByUserSecurityId").empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Dpi, NoteAnytimeToolbars, testing::Values(96, 144),
+INSTANTIATE_TEST_SUITE_P(Dpi,
+                         NoteAnytimeToolbars,
+                         testing::Values(96, 144),
                          [](const testing::TestParamInfo<int>& info) { return "At" + std::to_string(info.param); });
+
+TEST_F(NoteAnytimeE2E, AClipThatCannotBeWrittenSendsNothingRatherThanAnEarlierClip) {
+    fakes_.SetPackages(storeapps::kNoteAnytimeFamily);
+    OpenEditor(/*unelevated=*/true, RECT{220, 160, 470, 350});
+    // An earlier Cut.png that another program holds open: it can be read but not replaced.
+    const std::string earlier = "an earlier clip";
+    {
+        UniqueFileHandle file(CreateFileW(TempClipPngPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        ASSERT_TRUE(file &&
+                    WriteFile(file.get(), earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr));
+    }
+    UniqueFileHandle held(CreateFileW(TempClipPngPath().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
+    ASSERT_TRUE(held);
+    PressSend();
+    EXPECT_EQ(WaitForActivation(20000), L"/setpng:");
+    held.reset();
+    EXPECT_EQ(testsupport::ReadFileBytes(TempClipPngPath()), earlier);
+}
 
 TEST_F(NoteAnytimeE2E, ElevatedPressRegistersTheTaskWhoseSetlauncherSendsTheSameClip) {
     fakes_.SetPackages(storeapps::kNoteAnytimeFamily);
@@ -354,9 +377,10 @@ TEST_F(NoteAnytimeE2E, ElevatedPressRegistersTheTaskWhoseSetlauncherSendsTheSame
 }
 
 TEST_F(NoteAnytimeE2E, UninstallDeletesSniporasTasksOnlyWhenElevated) {
-    const std::wstring store = L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
-                               L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
-                               L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n";
+    const std::wstring store =
+        L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
+        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
+        L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n";
     fakes_.SetTaskStore(store);
     EXPECT_EQ(testsupport::RunUnelevatedAndWait(Snipora(), L"/UnInstall"), 0u);
     EXPECT_EQ(fakes_.TaskStore(), store);

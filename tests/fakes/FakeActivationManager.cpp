@@ -5,6 +5,7 @@
 // "ActivationManager.ActivateApplication" with the app id, the argument text and the options,
 // and answers with this process's id. SNIP_FAKE_FAIL may name either call.
 #include <windows.h>
+
 #include <shobjidl.h>
 
 #include "FakeCom.h"
@@ -16,7 +17,9 @@ namespace {
 
 class FakeActivationManager : public fakes::Object<IApplicationActivationManager> {
 public:
-    HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR appId, LPCWSTR arguments, ACTIVATEOPTIONS options,
+    HRESULT STDMETHODCALLTYPE ActivateApplication(LPCWSTR appId,
+                                                  LPCWSTR arguments,
+                                                  ACTIVATEOPTIONS options,
                                                   DWORD* processId) override {
         if (processId)
             *processId = 0;

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <oaidl.h>
 #include <unknwn.h>
 

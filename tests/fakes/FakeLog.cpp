@@ -11,8 +11,8 @@ namespace {
 std::string Utf8(std::wstring_view text) {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -23,11 +23,20 @@ std::wstring Escape(std::wstring_view text) {
     out.reserve(text.size());
     for (wchar_t c : text) {
         switch (c) {
-        case L'\\': out += L"\\\\"; break;
-        case L'\t': out += L"\\t"; break;
-        case L'\n': out += L"\\n"; break;
-        case L'\r': out += L"\\r"; break;
-        default: out += c;
+            case L'\\':
+                out += L"\\\\";
+                break;
+            case L'\t':
+                out += L"\\t";
+                break;
+            case L'\n':
+                out += L"\\n";
+                break;
+            case L'\r':
+                out += L"\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -92,11 +101,16 @@ std::wstring Text(BSTR value) {
 
 std::wstring Text(const VARIANT& value) {
     switch (value.vt) {
-    case VT_EMPTY: return L"VT_EMPTY";
-    case VT_NULL: return L"VT_NULL";
-    case VT_BSTR: return L"BSTR:" + Text(value.bstrVal);
-    case VT_I4: return L"I4:" + std::to_wstring(value.lVal);
-    default: return L"VT=" + std::to_wstring(value.vt);
+        case VT_EMPTY:
+            return L"VT_EMPTY";
+        case VT_NULL:
+            return L"VT_NULL";
+        case VT_BSTR:
+            return L"BSTR:" + Text(value.bstrVal);
+        case VT_I4:
+            return L"I4:" + std::to_wstring(value.lVal);
+        default:
+            return L"VT=" + std::to_wstring(value.vt);
     }
 }
 
@@ -114,11 +128,15 @@ std::wstring Apartment() {
     if (FAILED(CoGetApartmentType(&type, &qualifier)))
         return L"none";
     switch (type) {
-    case APTTYPE_STA:
-    case APTTYPE_MAINSTA: return L"STA";
-    case APTTYPE_MTA: return L"MTA";
-    case APTTYPE_NA: return L"NA";
-    default: return L"other";
+        case APTTYPE_STA:
+        case APTTYPE_MAINSTA:
+            return L"STA";
+        case APTTYPE_MTA:
+            return L"MTA";
+        case APTTYPE_NA:
+            return L"NA";
+        default:
+            return L"other";
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+
 #include <oaidl.h>
 
 #include <initializer_list>
@@ -31,9 +32,9 @@ bool ShouldFail(std::wstring_view call);
 HRESULT Answer(std::initializer_list<std::wstring_view> fields);
 
 // Text forms for the log.
-std::wstring Text(BSTR value);              // "<null>" for a null BSTR
-std::wstring Text(const VARIANT& value);    // "VT_EMPTY", "BSTR:text", "I4:n", "VT=n"
-std::wstring Flag(VARIANT_BOOL value);      // "true" / "false"
+std::wstring Text(BSTR value);            // "<null>" for a null BSTR
+std::wstring Text(const VARIANT& value);  // "VT_EMPTY", "BSTR:text", "I4:n", "VT=n"
+std::wstring Flag(VARIANT_BOOL value);    // "true" / "false"
 std::wstring Number(long long value);
 // The calling thread's COM apartment: "STA", "MTA", "NA" or "none".
 std::wstring Apartment();

@@ -10,6 +10,7 @@
 // "PackageManager.FindPackagesByUserSecurityId", "Packages.First", "Iterator.get_HasCurrent",
 // "Iterator.get_Current", "Iterator.MoveNext", "Package.get_Id" or "PackageId.get_FamilyName".
 #include <windows.h>
+
 #include <activation.h>
 #include <winstring.h>
 
@@ -175,7 +176,8 @@ public:
         fakes::Record({L"PackageManager.FindPackages"});
         return E_NOTIMPL;
     }
-    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityId(HSTRING user, winrtabi::IPackageIterable** packages) override {
+    HRESULT STDMETHODCALLTYPE FindPackagesByUserSecurityId(HSTRING user,
+                                                           winrtabi::IPackageIterable** packages) override {
         if (!packages)
             return E_POINTER;
         *packages = nullptr;

@@ -43,9 +43,9 @@ std::wstring Utf16(const std::string& bytes) {
 
 std::string Utf8(const std::wstring& text) {
     std::string bytes(text.size() * 3 + 1, '\0');
-    bytes.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                         bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                                         nullptr)));
+    bytes.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                                                static_cast<int>(bytes.size()), nullptr, nullptr)));
     return bytes;
 }
 
@@ -58,8 +58,8 @@ std::wstring TempFile(const wchar_t* kind) {
 }
 
 void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
     if (file)
         WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
@@ -105,8 +105,8 @@ ClassRegistration::ClassRegistration(const CLSID& clsid, const std::wstring& dll
             server_ = L"C:\\windows\\system32\\" + std::wstring(L"taskschd.dll");
     }
     key.reset();
-    RegCreateKeyExW(HKEY_LOCAL_MACHINE, server.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr,
-                    key.put(), nullptr);
+    RegCreateKeyExW(HKEY_LOCAL_MACHINE, server.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, key.put(),
+                    nullptr);
     WriteString(key.get(), nullptr, dll);
     WriteString(key.get(), L"ThreadingModel", L"Both");
 }

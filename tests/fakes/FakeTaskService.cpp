@@ -13,6 +13,7 @@
 // task, ERROR_ALREADY_EXISTS for a folder created twice, ERROR_DIR_NOT_EMPTY for a folder that
 // still holds something, and ERROR_ONLY_IF_CONNECTED before Connect.
 #include <windows.h>
+
 #include <taskschd.h>
 
 #include <string>
@@ -31,19 +32,23 @@ namespace {
 #define FAKE_NAME(object, method) L"" #object "." #method
 
 // A method the product never calls: logged, answered E_NOTIMPL.
-#define FAKE_UNUSED(object, method, ...)                         \
-    HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override {      \
-        fakes::Record({FAKE_NAME(object, method)});             \
-        return E_NOTIMPL;                                        \
+#define FAKE_UNUSED(object, method, ...)                     \
+    HRESULT STDMETHODCALLTYPE method(__VA_ARGS__) override { \
+        fakes::Record({FAKE_NAME(object, method)});          \
+        return E_NOTIMPL;                                    \
     }
-#define FAKE_PUT_TEXT(object, method) \
-    HRESULT STDMETHODCALLTYPE method(BSTR value) override { return Answer({FAKE_NAME(object, method), Text(value)}); }
-#define FAKE_PUT_FLAG(object, method)                                  \
+#define FAKE_PUT_TEXT(object, method)                            \
+    HRESULT STDMETHODCALLTYPE method(BSTR value) override {      \
+        return Answer({FAKE_NAME(object, method), Text(value)}); \
+    }
+#define FAKE_PUT_FLAG(object, method)                                   \
     HRESULT STDMETHODCALLTYPE method(VARIANT_BOOL value) override {     \
         return Answer({FAKE_NAME(object, method), fakes::Flag(value)}); \
     }
-#define FAKE_PUT_NUMBER(object, method, type) \
-    HRESULT STDMETHODCALLTYPE method(type value) override { return Answer({FAKE_NAME(object, method), Number(value)}); }
+#define FAKE_PUT_NUMBER(object, method, type)                      \
+    HRESULT STDMETHODCALLTYPE method(type value) override {        \
+        return Answer({FAKE_NAME(object, method), Number(value)}); \
+    }
 
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 constexpr HRESULT kExists = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
@@ -115,12 +120,12 @@ void Save(const Store& store) {
     for (const std::wstring& folder : store.folders)
         text += L"folder\t" + folder + L"\n";
     for (const StoredTask& task : store.tasks)
-        text += L"task\t" + task.path + L"\t" + task.program + L"\t" + task.arguments + L"\t" + task.workingFolder +
-                L"\n";
+        text +=
+            L"task\t" + task.path + L"\t" + task.program + L"\t" + task.arguments + L"\t" + task.workingFolder + L"\n";
     std::string bytes(text.size() * 3, '\0');
-    bytes.resize(static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
-                                                         bytes.data(), static_cast<int>(bytes.size()), nullptr,
-                                                         nullptr)));
+    bytes.resize(
+        static_cast<size_t>(WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(),
+                                                static_cast<int>(bytes.size()), nullptr, nullptr)));
     HANDLE file = CreateFileW(StorePath().c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE)
@@ -608,9 +613,14 @@ public:
         return S_OK;
     }
     FAKE_UNUSED(Folder, RegisterTask, BSTR, BSTR, LONG, VARIANT, VARIANT, TASK_LOGON_TYPE, VARIANT, IRegisteredTask**)
-    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR path, ITaskDefinition* definition, LONG flags,
-                                                     VARIANT user, VARIANT password, TASK_LOGON_TYPE logon,
-                                                     VARIANT sddl, IRegisteredTask** task) override {
+    HRESULT STDMETHODCALLTYPE RegisterTaskDefinition(BSTR path,
+                                                     ITaskDefinition* definition,
+                                                     LONG flags,
+                                                     VARIANT user,
+                                                     VARIANT password,
+                                                     TASK_LOGON_TYPE logon,
+                                                     VARIANT sddl,
+                                                     IRegisteredTask** task) override {
         if (task)
             *task = nullptr;
         const HRESULT hr = Answer({L"Folder.RegisterTaskDefinition", path_, Text(path), Number(flags), Text(user),
@@ -628,7 +638,8 @@ public:
             return kNotFound;
         // Only this service makes the definitions it is given.
         const FakeExecAction* exec = static_cast<FakeDefinition*>(definition)->Actions().Exec();
-        StoredTask stored{full, exec ? exec->path : L"", exec ? exec->arguments : L"", exec ? exec->workingFolder : L""};
+        StoredTask stored{full, exec ? exec->path : L"", exec ? exec->arguments : L"",
+                          exec ? exec->workingFolder : L""};
         if (existing)
             *existing = stored;
         else

@@ -56,9 +56,9 @@ TEST_F(Setlauncher, ExcuteNoteSendsTheTemporaryCutPngToNoteAnytime) {
 TEST_F(Setlauncher, AMissingCutPngStillActivatesWithNothingBehindTheSwitch) {
     DeleteFileW(TempClipPngPath().c_str());
     EXPECT_EQ(Run(L"/excutenote"), 0u);  // switches match in any letter case
-    EXPECT_EQ(fakes_.Calls(L"ActivationManager.ActivateApplication"),
-              Calls{L"ActivationManager.ActivateApplication|" + std::wstring(storeapps::kNoteAnytimeAppId) +
-                    L"|/setpng:|0"});
+    EXPECT_EQ(
+        fakes_.Calls(L"ActivationManager.ActivateApplication"),
+        Calls{L"ActivationManager.ActivateApplication|" + std::wstring(storeapps::kNoteAnytimeAppId) + L"|/setpng:|0"});
 }
 
 TEST_F(Setlauncher, AnyOtherSwitchDoesNothing) {

@@ -2,8 +2,9 @@
 // package manager and no activation manager, so against Wine as it is every question answers
 // "not installed" and activation does nothing; the real sequences run against servers of our
 // own registered where the product looks for the platform's (tests/fakes).
-#include <gtest/gtest.h>
 #include <windows.h>
+
+#include <gtest/gtest.h>
 #include <sddl.h>
 #include <shobjidl.h>
 #include <taskschd.h>
@@ -113,12 +114,11 @@ TEST_F(PackageQuery, AsksForTheProcessUsersPackagesAndWalksThemAll) {
     EXPECT_TRUE(IsPackageFamilyInstalled(kNote));
     EXPECT_EQ(fakes_.Calls(),
               (Calls{L"PackageManager.GetFactory|Windows.Management.Deployment.PackageManager|STA",
-                     L"Factory.ActivateInstance",
-                     L"PackageManager.FindPackagesByUserSecurityId|" + GetCurrentUserSid(), L"Packages.First",
-                     L"Iterator.get_HasCurrent|true", L"Iterator.get_Current", L"Package.get_Id|" + std::wstring(kNote),
-                     L"PackageId.get_FamilyName|" + std::wstring(kNote), L"Iterator.MoveNext|true",
-                     L"Iterator.get_Current", L"Package.get_Id|Other.App_1", L"PackageId.get_FamilyName|Other.App_1",
-                     L"Iterator.MoveNext|false"}));
+                     L"Factory.ActivateInstance", L"PackageManager.FindPackagesByUserSecurityId|" + GetCurrentUserSid(),
+                     L"Packages.First", L"Iterator.get_HasCurrent|true", L"Iterator.get_Current",
+                     L"Package.get_Id|" + std::wstring(kNote), L"PackageId.get_FamilyName|" + std::wstring(kNote),
+                     L"Iterator.MoveNext|true", L"Iterator.get_Current", L"Package.get_Id|Other.App_1",
+                     L"PackageId.get_FamilyName|Other.App_1", L"Iterator.MoveNext|false"}));
 }
 
 TEST_F(PackageQuery, AThreadAlreadyInTheMultithreadedApartmentStillWorks) {

@@ -70,7 +70,8 @@ Calls NoteTaskCalls(bool foldersExist) {
     open.push_back(L"Folder.GetFolder|\\Dren Corporation|Snipora");
     if (!foldersExist)
         open.push_back(L"Folder.CreateFolder|\\Dren Corporation|Snipora|BSTR:");
-    return Join({open, DefinitionCalls(0),
+    return Join({open,
+                 DefinitionCalls(0),
                  {L"Triggers.Create|7", L"RegistrationTrigger.put_Id|Excute Note Anytime",
                   L"RegistrationTrigger.put_Delay|PT0M", L"Definition.get_Actions", L"Actions.Create|0",
                   L"ExecAction.put_Path|" + Setlauncher(), L"ExecAction.put_Arguments|/ExcuteNote",
@@ -190,31 +191,35 @@ protected:
 TEST_F(TaskSequence, NoteAnytimeTaskRegistersSetlauncherForTheUsersGroupAtOnce) {
     EXPECT_TRUE(CSniporaTask::RunNoteAnytimeTask());
     EXPECT_CALLS(NoteTaskCalls(false), fakes_.Calls());
-    EXPECT_EQ(fakes_.TaskStore(), L"folder\t\\Dren Corporation\n"
-                                  L"folder\t\\Dren Corporation\\Snipora\n"
-                                  L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\t" +
-                                      Setlauncher() + L"\t/ExcuteNote\t\n");
+    EXPECT_EQ(fakes_.TaskStore(),
+              L"folder\t\\Dren Corporation\n"
+              L"folder\t\\Dren Corporation\\Snipora\n"
+              L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\t" +
+                  Setlauncher() + L"\t/ExcuteNote\t\n");
 }
 
 TEST_F(TaskSequence, NoteAnytimeTaskRegisteredTwiceReplacesTheFirst) {
     ASSERT_TRUE(CSniporaTask::RunNoteAnytimeTask());
     fakes_.ClearCalls();
     // The stored task is changed behind Snipora's back; the second registration overwrites it.
-    fakes_.SetTaskStore(L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
-                        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\old.exe\t/old\t\n");
+    fakes_.SetTaskStore(
+        L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
+        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\old.exe\t/old\t\n");
     EXPECT_TRUE(CSniporaTask::RunNoteAnytimeTask());
     EXPECT_CALLS(NoteTaskCalls(true), fakes_.Calls());
-    EXPECT_EQ(fakes_.TaskStore(), L"folder\t\\Dren Corporation\n"
-                                  L"folder\t\\Dren Corporation\\Snipora\n"
-                                  L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\t" +
-                                      Setlauncher() + L"\t/ExcuteNote\t\n");
+    EXPECT_EQ(fakes_.TaskStore(),
+              L"folder\t\\Dren Corporation\n"
+              L"folder\t\\Dren Corporation\\Snipora\n"
+              L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\t" +
+                  Setlauncher() + L"\t/ExcuteNote\t\n");
 }
 
 TEST_F(TaskSequence, LogonTaskOfALauncherUnderSpacesGetsItsPathUnquotedAndThirtySeconds) {
     const std::wstring launcher = L"C:\\Program Files (x86)\\Dren\\Orvo Clip\\Orvo Clip.exe";
     EXPECT_TRUE(CTaskManager::RegisterLogonTask(tasknames::kLauncherTask, tasknames::kLauncherLogonDelaySeconds,
                                                 launcher.c_str(), L""));
-    EXPECT_CALLS(Join({LauncherFolderCalls(L"STA", L"Orvo Clip"), DefinitionCalls(1),
+    EXPECT_CALLS(Join({LauncherFolderCalls(L"STA", L"Orvo Clip"),
+                       DefinitionCalls(1),
                        {L"Triggers.Create|9", L"LogonTrigger.put_Delay|PT30S", L"LogonTrigger.put_Id|Orvo Clip",
                         L"Definition.get_Actions", L"Actions.Create|0", L"ExecAction.put_Path|" + launcher,
                         L"ExecAction.put_WorkingDirectory|C:\\Program Files (x86)\\Dren\\Orvo Clip\\",
@@ -228,13 +233,14 @@ TEST_F(TaskSequence, AppvokeTaskSetsTheWorkingFolderFirstAndReplacesAnOldOne) {
     EXPECT_TRUE(CTaskManager::RegisterImmediateTask(tasknames::kLauncherFolderPath, tasknames::kAppvokeTask,
                                                     tasknames::kAppvokeTask, L"C:\\Orvo Clip\\ShellAppvoke.exe",
                                                     L"C:\\Orvo Clip", tasknames::kExecuteNoteArgument));
-    EXPECT_CALLS(Join({LauncherFolderCalls(L"STA", L"Appvoke"), DefinitionCalls(0),
-                       {L"Triggers.Create|7", L"RegistrationTrigger.put_Id|Appvoke",
-                        L"RegistrationTrigger.put_Delay|PT0M", L"Definition.get_Actions", L"Actions.Create|0",
-                        L"ExecAction.put_WorkingDirectory|C:\\Orvo Clip",
-                        L"ExecAction.put_Path|C:\\Orvo Clip\\ShellAppvoke.exe", L"ExecAction.put_Arguments|/ExecuteNote",
-                        Registration(L"\\Dren Corporation\\Panelia\\Orvo Capture", L"Appvoke")}}),
-                 fakes_.Calls());
+    EXPECT_CALLS(
+        Join({LauncherFolderCalls(L"STA", L"Appvoke"),
+              DefinitionCalls(0),
+              {L"Triggers.Create|7", L"RegistrationTrigger.put_Id|Appvoke", L"RegistrationTrigger.put_Delay|PT0M",
+               L"Definition.get_Actions", L"Actions.Create|0", L"ExecAction.put_WorkingDirectory|C:\\Orvo Clip",
+               L"ExecAction.put_Path|C:\\Orvo Clip\\ShellAppvoke.exe", L"ExecAction.put_Arguments|/ExecuteNote",
+               Registration(L"\\Dren Corporation\\Panelia\\Orvo Capture", L"Appvoke")}}),
+        fakes_.Calls());
     EXPECT_NE(fakes_.TaskStore().find(L"\\Orvo Capture\\Appvoke\tC:\\Orvo Clip\\ShellAppvoke.exe\t/ExecuteNote\t"
                                       L"C:\\Orvo Clip\n"),
               std::wstring::npos);
@@ -299,11 +305,12 @@ TEST_F(TaskSequence, ALongerSetlauncherPathIsRefusedNotCut) {
 }
 
 TEST_F(TaskSequence, WithoutAnElevatedTokenNothingIsRegisteredOrDeleted) {
-    const std::wstring store = L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
-                               L"folder\t\\Dren Corporation\\Panelia\nfolder\t\\Dren Corporation\\Panelia\\Orvo Capture\n"
-                               L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
-                               L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n"
-                               L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Orvo Clip\tC:\\o.exe\t\t\n";
+    const std::wstring store =
+        L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
+        L"folder\t\\Dren Corporation\\Panelia\nfolder\t\\Dren Corporation\\Panelia\\Orvo Capture\n"
+        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
+        L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n"
+        L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Orvo Clip\tC:\\o.exe\t\t\n";
     fakes_.SetTaskStore(store);
     testsupport::UnelevatedThread unelevated;
     ASSERT_TRUE(unelevated.ok());
@@ -327,18 +334,20 @@ TEST_F(TaskSequence, WithoutAnElevatedTokenNothingIsRegisteredOrDeleted) {
 }
 
 TEST_F(TaskSequence, SniporaUninstallDeletesBothOfItsTasksAndKeepsTheFolder) {
-    fakes_.SetTaskStore(L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
-                        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
-                        L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n");
+    fakes_.SetTaskStore(
+        L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n"
+        L"task\t\\Dren Corporation\\Snipora\\Excute Note Anytime\tC:\\s.exe\t/ExcuteNote\t\n"
+        L"task\t\\Dren Corporation\\Snipora\\Snipora\tC:\\s.exe\t\t\n");
     CSniporaTask::RemoveTasksAtUninstall();
-    EXPECT_CALLS((Calls{L"TaskScheduler.CreateInstance|MTA", L"Service.Connect|VT_EMPTY|VT_EMPTY|VT_EMPTY|VT_EMPTY",
-                        L"Service.GetFolder|\\", L"Folder.GetFolder|\\|Dren Corporation",
-                        L"Folder.GetFolder|\\Dren Corporation|Snipora", L"Folder.GetFolder|\\Dren Corporation|Snipora",
-                        L"Folder.DeleteTask|\\Dren Corporation\\Snipora|Excute Note Anytime|0",
-                        L"TaskScheduler.CreateInstance|STA", L"Service.Connect|VT_EMPTY|VT_EMPTY|VT_EMPTY|VT_EMPTY",
-                        L"Service.GetFolder|\\Dren Corporation\\Snipora", L"Folder.GetTask|\\Dren Corporation\\Snipora|Snipora",
-                        L"Folder.DeleteTask|\\Dren Corporation\\Snipora|Snipora|0"}),
-                 fakes_.Calls());
+    EXPECT_CALLS(
+        (Calls{L"TaskScheduler.CreateInstance|MTA", L"Service.Connect|VT_EMPTY|VT_EMPTY|VT_EMPTY|VT_EMPTY",
+               L"Service.GetFolder|\\", L"Folder.GetFolder|\\|Dren Corporation",
+               L"Folder.GetFolder|\\Dren Corporation|Snipora", L"Folder.GetFolder|\\Dren Corporation|Snipora",
+               L"Folder.DeleteTask|\\Dren Corporation\\Snipora|Excute Note Anytime|0",
+               L"TaskScheduler.CreateInstance|STA", L"Service.Connect|VT_EMPTY|VT_EMPTY|VT_EMPTY|VT_EMPTY",
+               L"Service.GetFolder|\\Dren Corporation\\Snipora", L"Folder.GetTask|\\Dren Corporation\\Snipora|Snipora",
+               L"Folder.DeleteTask|\\Dren Corporation\\Snipora|Snipora|0"}),
+        fakes_.Calls());
     EXPECT_EQ(fakes_.TaskStore(), L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Snipora\n");
 
     // Nothing left to delete: the clean-up looks for "Snipora" and deletes nothing.
@@ -349,25 +358,28 @@ TEST_F(TaskSequence, SniporaUninstallDeletesBothOfItsTasksAndKeepsTheFolder) {
 }
 
 TEST_F(TaskSequence, LauncherUninstallTriesTheFolderAfterEachDeletedTaskOnly) {
-    const std::wstring folders = L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Panelia\n"
-                                 L"folder\t\\Dren Corporation\\Panelia\\Orvo Capture\n";
-    fakes_.SetTaskStore(folders + L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Orvo Clip\tC:\\o.exe\t\t\n"
-                                  L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Appvoke\tC:\\a.exe\t\t\n");
+    const std::wstring folders =
+        L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Panelia\n"
+        L"folder\t\\Dren Corporation\\Panelia\\Orvo Capture\n";
+    fakes_.SetTaskStore(folders +
+                        L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Orvo Clip\tC:\\o.exe\t\t\n"
+                        L"task\t\\Dren Corporation\\Panelia\\Orvo Capture\\Appvoke\tC:\\a.exe\t\t\n");
     // "Orvo Clip" goes; the folder still holds "Appvoke" and stays. Then "Appvoke" and the folder go.
     EXPECT_TRUE(CTaskManager::DeleteTaskAndFolder(tasknames::kLauncherTask));
     EXPECT_TRUE(CTaskManager::DeleteTaskAndFolder(tasknames::kAppvokeTask));
     const Calls deleteOne = {L"Service.Connect|VT_EMPTY|VT_EMPTY|VT_EMPTY|VT_EMPTY",
                              L"Service.GetFolder|\\Dren Corporation\\Panelia\\Orvo Capture"};
-    EXPECT_CALLS(Join({{L"TaskScheduler.CreateInstance|STA"}, deleteOne,
-                       {L"Folder.DeleteTask|\\Dren Corporation\\Panelia\\Orvo Capture|Orvo Clip|0",
-                        L"Service.GetFolder|\\Dren Corporation\\Panelia",
-                        L"Folder.DeleteFolder|\\Dren Corporation\\Panelia|Orvo Capture|0",
-                        L"TaskScheduler.CreateInstance|STA"},
-                       deleteOne,
-                       {L"Folder.DeleteTask|\\Dren Corporation\\Panelia\\Orvo Capture|Appvoke|0",
-                        L"Service.GetFolder|\\Dren Corporation\\Panelia",
-                        L"Folder.DeleteFolder|\\Dren Corporation\\Panelia|Orvo Capture|0"}}),
-                 fakes_.Calls());
+    EXPECT_CALLS(
+        Join({{L"TaskScheduler.CreateInstance|STA"},
+              deleteOne,
+              {L"Folder.DeleteTask|\\Dren Corporation\\Panelia\\Orvo Capture|Orvo Clip|0",
+               L"Service.GetFolder|\\Dren Corporation\\Panelia",
+               L"Folder.DeleteFolder|\\Dren Corporation\\Panelia|Orvo Capture|0", L"TaskScheduler.CreateInstance|STA"},
+              deleteOne,
+              {L"Folder.DeleteTask|\\Dren Corporation\\Panelia\\Orvo Capture|Appvoke|0",
+               L"Service.GetFolder|\\Dren Corporation\\Panelia",
+               L"Folder.DeleteFolder|\\Dren Corporation\\Panelia|Orvo Capture|0"}}),
+        fakes_.Calls());
     EXPECT_EQ(fakes_.TaskStore(), L"folder\t\\Dren Corporation\nfolder\t\\Dren Corporation\\Panelia\n");
 
     // "Orvo Clip" absent: its deletion fails and no folder deletion is attempted.
