@@ -2,7 +2,11 @@
 
 #include <objbase.h>
 
+#include <shobjidl.h>
+#include <taskschd.h>
+
 #include "TestSupport.h"
+#include "common/PackageManagerAbi.h"
 #include "framework/UniqueHandle.h"
 
 namespace fakes {
@@ -79,7 +83,28 @@ std::wstring Unescape(const std::wstring& field) {
     return out;
 }
 
+constexpr wchar_t kWineTaskService[] = L"C:\\windows\\system32\\taskschd.dll";
+
+bool IsFake(const std::wstring& server) {
+    return server.find(L"fake_") != std::wstring::npos;
+}
+
 }  // namespace
+
+void RemoveLeftoverRegistrations() {
+    const std::wstring classes = L"Software\\Classes\\CLSID\\";
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, (classes + GuidText(CLSID_TaskScheduler) + L"\\InprocServer32").c_str(), 0,
+                      KEY_READ | KEY_WRITE | KEY_WOW64_64KEY, key.put()) == ERROR_SUCCESS &&
+        IsFake(ReadString(key.get(), nullptr)))
+        WriteString(key.get(), nullptr, kWineTaskService);
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (classes + GuidText(CLSID_ApplicationActivationManager)).c_str());
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        (std::wstring(L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\") + winrtabi::kPackageManagerClass)
+            .c_str(),
+        KEY_WOW64_64KEY, 0);
+}
 
 std::wstring TaskServiceDll() {
     return testsupport::TestFolder() + L"fake_taskschd.dll";
@@ -101,8 +126,8 @@ ClassRegistration::ClassRegistration(const CLSID& clsid, const std::wstring& dll
         threadingModel_ = ReadString(key.get(), L"ThreadingModel");
         // A run that ended without restoring left a fake in place: Wine's server is the one
         // to come back.
-        if (server_.find(L"fake_") != std::wstring::npos)
-            server_ = L"C:\\windows\\system32\\" + std::wstring(L"taskschd.dll");
+        if (IsFake(server_))
+            server_ = kWineTaskService;
     }
     key.reset();
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, server.c_str(), 0, nullptr, 0, KEY_WRITE | KEY_WOW64_64KEY, nullptr, key.put(),

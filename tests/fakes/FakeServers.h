@@ -13,6 +13,11 @@ std::wstring TaskServiceDll();
 std::wstring PackageManagerDll();
 std::wstring ActivationManagerDll();
 
+// Puts back what a test that ended without cleaning up may have left registered: Wine's own
+// task service, and no package manager or activation manager. The cases that check Wine as it
+// is start with it.
+void RemoveLeftoverRegistrations();
+
 // Registers `dll` as the in-process server (threading model "Both") of `clsid` in the
 // machine's classes for the object's life. A class registered before (Wine's own task service)
 // gets its server back afterwards; a class that was not registered is removed again.

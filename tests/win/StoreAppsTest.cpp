@@ -59,6 +59,7 @@ void WriteBytes(const std::wstring& path, const std::string& bytes) {
 }
 
 TEST(StoreAppsUnderWine, NothingIsInstalledAndActivationDoesNothing) {
+    fakes::RemoveLeftoverRegistrations();
     ComApartment host(COINIT_APARTMENTTHREADED);
     EXPECT_FALSE(IsPackageFamilyInstalled(kNote));
     EXPECT_FALSE(IsPackageFamilyInstalledAnyCase(kNote));

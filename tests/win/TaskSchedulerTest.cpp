@@ -126,7 +126,10 @@ std::wstring RunOnThread(int model, F work) {
 
 class TaskSchedulerUnderWine : public testing::Test {
 protected:
-    void SetUp() override { RemoveTaskFolders(); }
+    void SetUp() override {
+        fakes::RemoveLeftoverRegistrations();
+        RemoveTaskFolders();
+    }
     void TearDown() override { RemoveTaskFolders(); }
 
     // Wine keeps its task folders and tasks as folders and XML files below system32\tasks.
