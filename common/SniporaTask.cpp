@@ -69,16 +69,16 @@ bool CSniporaTask::RegisterImmediateTask(const wchar_t* arguments) {
 bool CSniporaTask::RegisterImmediateTaskUnguarded(const wchar_t* arguments) {
     if (!sniporaFolder_ || !arguments || !IsElevatedAdministrator())
         return false;
-    const taskreg::TaskSpec spec{taskName_.c_str(),
-                                 taskreg::TriggerKind::Registration,
-                                 taskName_.c_str(),
-                                 L"PT0M",
-                                 TASK_RUNLEVEL_LUA,
-                                 program_.c_str(),
-                                 nullptr,
-                                 arguments,
-                                 taskreg::ActionOrder::PathArguments};
-    return taskreg::RegisterTask(service_.Get(), sniporaFolder_.Get(), spec);
+    const taskreg::TaskValues values{taskName_.c_str(),
+                                     taskreg::TriggerKind::Registration,
+                                     taskName_.c_str(),
+                                     L"PT0M",
+                                     TASK_RUNLEVEL_LUA,
+                                     program_.c_str(),
+                                     nullptr,
+                                     arguments,
+                                     taskreg::ActionOrder::PathArguments};
+    return taskreg::RegisterTask(service_.Get(), sniporaFolder_.Get(), values);
 }
 
 bool CSniporaTask::DeleteTask(const wchar_t* taskName) {

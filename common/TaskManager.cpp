@@ -15,13 +15,13 @@ namespace {
 
 // Connects, opens or creates `folderPath` and deletes any task named like the new one, then
 // registers it. The caller has initialised COM.
-bool ReplaceTask(const wchar_t* folderPath, const taskreg::TaskSpec& spec) {
+bool ReplaceTask(const wchar_t* folderPath, const taskreg::TaskValues& values) {
     ComPtr<ITaskService> service;
     ComPtr<ITaskFolder> folder;
     if (!taskreg::ConnectService(service) || !taskreg::OpenOrCreateFolderPath(service.Get(), folderPath, folder))
         return false;
-    folder->DeleteTask(Bstr(spec.name).get(), 0);
-    return taskreg::RegisterTask(service.Get(), folder.Get(), spec);
+    folder->DeleteTask(Bstr(values.name).get(), 0);
+    return taskreg::RegisterTask(service.Get(), folder.Get(), values);
 }
 
 }  // namespace
@@ -39,16 +39,16 @@ bool CTaskManager::RegisterImmediateTask(const wchar_t* folder,
         ComApartment com(COINIT_APARTMENTTHREADED);
         if (!ComUsable(com))
             return false;
-        const taskreg::TaskSpec spec{taskName,
-                                     taskreg::TriggerKind::Registration,
-                                     triggerId,
-                                     L"PT0M",
-                                     TASK_RUNLEVEL_LUA,
-                                     program,
-                                     workingDirectory,
-                                     arguments,
-                                     taskreg::ActionOrder::WorkingFolderPathArguments};
-        return ReplaceTask(folder, spec);
+        const taskreg::TaskValues values{taskName,
+                                         taskreg::TriggerKind::Registration,
+                                         triggerId,
+                                         L"PT0M",
+                                         TASK_RUNLEVEL_LUA,
+                                         program,
+                                         workingDirectory,
+                                         arguments,
+                                         taskreg::ActionOrder::WorkingFolderPathArguments};
+        return ReplaceTask(folder, values);
     } catch (...) {
         return false;
     }
@@ -68,16 +68,16 @@ bool CTaskManager::RegisterLogonTask(const wchar_t* taskName,
         const size_t slash = path.find_last_of(L'\\');
         const std::wstring folder = slash == std::wstring::npos ? std::wstring() : path.substr(0, slash + 1);
         const std::wstring delay = L"PT" + std::to_wstring(delaySeconds) + L"S";
-        const taskreg::TaskSpec spec{taskName,
-                                     taskreg::TriggerKind::Logon,
-                                     taskName,
-                                     delay.c_str(),
-                                     TASK_RUNLEVEL_HIGHEST,
-                                     program,
-                                     folder.c_str(),
-                                     arguments,
-                                     taskreg::ActionOrder::PathWorkingFolderArguments};
-        return ReplaceTask(tasknames::kLauncherFolderPath, spec);
+        const taskreg::TaskValues values{taskName,
+                                         taskreg::TriggerKind::Logon,
+                                         taskName,
+                                         delay.c_str(),
+                                         TASK_RUNLEVEL_HIGHEST,
+                                         program,
+                                         folder.c_str(),
+                                         arguments,
+                                         taskreg::ActionOrder::PathWorkingFolderArguments};
+        return ReplaceTask(tasknames::kLauncherFolderPath, values);
     } catch (...) {
         return false;
     }

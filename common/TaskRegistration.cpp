@@ -41,13 +41,13 @@ bool SetSettings(ITaskDefinition* definition) {
            SUCCEEDED(settings->put_StartWhenAvailable(VARIANT_TRUE));
 }
 
-bool AddTrigger(ITaskDefinition* definition, const TaskSpec& spec) {
+bool AddTrigger(ITaskDefinition* definition, const TaskValues& values) {
     ComPtr<ITriggerCollection> triggers;
     if (FAILED(definition->get_Triggers(&triggers)) || !triggers)
         return false;
     ComPtr<ITrigger> trigger;
-    const Bstr id(spec.triggerId), delay(spec.delay);
-    if (spec.trigger == TriggerKind::Registration) {
+    const Bstr id(values.triggerId), delay(values.delay);
+    if (values.trigger == TriggerKind::Registration) {
         ComPtr<IRegistrationTrigger> registration;
         return SUCCEEDED(triggers->Create(TASK_TRIGGER_REGISTRATION, &trigger)) && trigger &&
                SUCCEEDED(trigger.As(&registration)) && SUCCEEDED(registration->put_Id(id.get())) &&
@@ -58,15 +58,15 @@ bool AddTrigger(ITaskDefinition* definition, const TaskSpec& spec) {
            SUCCEEDED(logon->put_Delay(delay.get())) && SUCCEEDED(logon->put_Id(id.get()));
 }
 
-bool AddExecAction(ITaskDefinition* definition, const TaskSpec& spec) {
+bool AddExecAction(ITaskDefinition* definition, const TaskValues& values) {
     ComPtr<IActionCollection> actions;
     ComPtr<IAction> action;
     ComPtr<IExecAction> exec;
     if (FAILED(definition->get_Actions(&actions)) || !actions || FAILED(actions->Create(TASK_ACTION_EXEC, &action)) ||
         !action || FAILED(action.As(&exec)))
         return false;
-    const Bstr program(spec.program), folder(spec.workingFolder), arguments(spec.arguments);
-    switch (spec.order) {
+    const Bstr program(values.program), folder(values.workingFolder), arguments(values.arguments);
+    switch (values.order) {
         case ActionOrder::PathArguments:
             return SUCCEEDED(exec->put_Path(program.get())) && SUCCEEDED(exec->put_Arguments(arguments.get()));
         case ActionOrder::WorkingFolderPathArguments:
@@ -120,17 +120,17 @@ bool OpenOrCreateFolderPath(ITaskService* service, const wchar_t* path, ComPtr<I
     return true;
 }
 
-bool RegisterTask(ITaskService* service, ITaskFolder* folder, const TaskSpec& spec) {
+bool RegisterTask(ITaskService* service, ITaskFolder* folder, const TaskValues& values) {
     ComPtr<ITaskDefinition> definition;
-    if (FAILED(service->NewTask(0, &definition)) || !definition || !SetPrincipal(definition.Get(), spec.runLevel) ||
-        !SetAuthor(definition.Get()) || !SetSettings(definition.Get()) || !AddTrigger(definition.Get(), spec) ||
-        !AddExecAction(definition.Get(), spec))
+    if (FAILED(service->NewTask(0, &definition)) || !definition || !SetPrincipal(definition.Get(), values.runLevel) ||
+        !SetAuthor(definition.Get()) || !SetSettings(definition.Get()) || !AddTrigger(definition.Get(), values) ||
+        !AddExecAction(definition.Get(), values))
         return false;
     Variant user, password, sddl;
     SetText(user, tasknames::kUsersGroup);
     SetText(sddl, L"");
     ComPtr<IRegisteredTask> registered;
-    return SUCCEEDED(folder->RegisterTaskDefinition(Bstr(spec.name).get(), definition.Get(), TASK_CREATE_OR_UPDATE,
+    return SUCCEEDED(folder->RegisterTaskDefinition(Bstr(values.name).get(), definition.Get(), TASK_CREATE_OR_UPDATE,
                                                     *user.get(), *password.get(), TASK_LOGON_GROUP, *sddl.get(),
                                                     &registered));
 }

@@ -32,7 +32,7 @@ enum class ActionOrder {
     PathWorkingFolderArguments,  // the launcher's logon task
 };
 
-struct TaskSpec {
+struct TaskValues {
     const wchar_t* name;
     TriggerKind trigger;
     const wchar_t* triggerId;
@@ -47,6 +47,6 @@ struct TaskSpec {
 // Builds the task definition (principal, registration information, settings, one trigger, one
 // exec action, in this order) and registers it in `folder` with create-or-update for the Users
 // group. `service` makes the new definition.
-bool RegisterTask(ITaskService* service, ITaskFolder* folder, const TaskSpec& spec);
+bool RegisterTask(ITaskService* service, ITaskFolder* folder, const TaskValues& values);
 
 }  // namespace taskreg
