@@ -9,6 +9,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/SettingFlag.h"
+#include "common/SniporaTask.h"
 #include "common/TempClipFiles.h"
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
@@ -80,6 +81,7 @@ void CSnipwerkApp::Install() {
 void CSnipwerkApp::UnInstall() {
     StartSiblingProgram(kToolbarProgram, L"/RemoveClipToolbarItem");
     StartSiblingProgram(kToolbarProgram, L"/DeleteShortCut");
+    CSniporaTask::RemoveTasksAtUninstall();
     DeleteTempClipFiles();
 }
 

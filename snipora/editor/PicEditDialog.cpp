@@ -4,9 +4,11 @@
 
 #include <string>
 
+#include "common/NoteAnytime.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/SessionHelpers.h"
+#include "common/StoreApps.h"
 #include "common/UsageStats.h"
 #include "framework/GdiScopes.h"
 #include "framework/Resources.h"
@@ -616,12 +618,14 @@ void CPicEditDialog::Copy() {
 }
 
 void CPicEditDialog::SendToNote() {
-    // The note app's activation arrives with the store-app work; until then its button stays
-    // hidden and a press does nothing.
     if (!IsNoteAppInstalled() || !clipMgr_ || !clipMgr_->Strategy())
         return;
     clipMgr_->ComposeClip();
-    COutputMgr::SaveTempPng(clipMgr_->ResultImage(), clipMgr_->Strategy()->GetClipRect());
+    const std::wstring png = COutputMgr::SaveTempPng(clipMgr_->ResultImage(), clipMgr_->Strategy()->GetClipRect());
+    // A clip that could not be written must not leave an earlier clip to be sent in its place.
+    if (png.empty())
+        DeleteFileW(COutputMgr::TempFilePath(L"Cut.png").c_str());
+    SendPngToNoteAnytime(png);
 }
 
 void CPicEditDialog::SelectBrush(bool add) {
@@ -708,8 +712,7 @@ void CPicEditDialog::ShowAboutDialog() {
 }
 
 bool CPicEditDialog::IsNoteAppInstalled() const {
-    // The package query joins with the store-app work; until then the app counts as absent.
-    return false;
+    return IsPackageFamilyInstalled(storeapps::kNoteAnytimeFamily);
 }
 
 void CPicEditDialog::OnCommand(int id, int code) {

@@ -89,8 +89,8 @@ private:
     void SetStatus(UINT stringId);
     void SetButtonSet(ButtonIndex i, int set);
 
-    // Hooks for pieces that arrive with their own work: the settings dialog, the copy notice,
-    // the About dialog and the note app.
+    // Hooks for pieces that arrive with their own work (the settings dialog, the copy notice,
+    // the About dialog), and whether Note Anytime is installed for this user.
     void ShowSettingsDialog();
     void ShowCopyNotice();
     void ShowAboutDialog();

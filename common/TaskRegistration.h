@@ -1,0 +1,52 @@
+#pragma once
+#include <windows.h>
+
+#include <taskschd.h>
+
+#include "framework/ComHelpers.h"
+
+// The Task Scheduler 2.0 steps that Snipora's and the launcher's task operations share. Each
+// returns false at the first failing call and makes no further call; nothing throws.
+namespace taskreg {
+
+// Creates the task service and connects it to this computer as the current user.
+bool ConnectService(ComPtr<ITaskService>& service);
+
+// Opens the folder `name` below `parent`, or creates it (empty security descriptor) when it
+// cannot be opened.
+bool OpenOrCreateFolder(ITaskFolder* parent, const wchar_t* name, ComPtr<ITaskFolder>& folder);
+
+// Opens the root folder "\" and then each level of `path` ("A\B\C") below it, creating the
+// levels that cannot be opened.
+bool OpenOrCreateFolderPath(ITaskService* service, const wchar_t* path, ComPtr<ITaskFolder>& folder);
+
+enum class TriggerKind {
+    Registration,  // fires when the task is registered; its id is set before its delay
+    Logon,         // fires at every logon; its delay is set before its id
+};
+
+// Which of the exec action's values are set, in which order.
+enum class ActionOrder {
+    PathArguments,               // Snipora's task: no working folder
+    WorkingFolderPathArguments,  // the launcher's one-shot task
+    PathWorkingFolderArguments,  // the launcher's logon task
+};
+
+struct TaskValues {
+    const wchar_t* name;
+    TriggerKind trigger;
+    const wchar_t* triggerId;
+    const wchar_t* delay;
+    TASK_RUNLEVEL_TYPE runLevel;
+    const wchar_t* program;
+    const wchar_t* workingFolder;  // ignored for ActionOrder::PathArguments
+    const wchar_t* arguments;
+    ActionOrder order;
+};
+
+// Builds the task definition (principal, registration information, settings, one trigger, one
+// exec action, in this order) and registers it in `folder` with create-or-update for the Users
+// group. `service` makes the new definition.
+bool RegisterTask(ITaskService* service, ITaskFolder* folder, const TaskValues& values);
+
+}  // namespace taskreg
