@@ -177,11 +177,20 @@ constexpr int kNeighbourDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int kReverse[8] = {4, 5, 6, 7, 0, 1, 2, 3};
 
-// The graph keeps its node records as parallel arrays: the tree walks of growth and adoption
-// touch only parent, flags, timestamp and distance (12 bytes per node), which then stay in cache.
+// The graph keeps its node records as parallel arrays. The parent chains that augmentation and
+// adoption walk are read from a byte per node, so the walks stay in cache; the timestamp and
+// distance of the distance heuristic sit together in eight bytes.
+//
+// A graph can be rebuilt for another size with Reset, which keeps the arrays' storage: the
+// segmentation reuses one graph from call to call.
 class GridGraph {
 public:
-    GridGraph(int32_t height, int32_t width);
+    GridGraph() = default;
+    GridGraph(int32_t height, int32_t width) { Reset(height, width); }
+    // Every node free, no edges, counters and flow 0, as a new graph.
+    void Reset(int32_t height, int32_t width);
+    // Bytes held by the node arrays and queues (for the caller's cache limit).
+    size_t CapacityBytes() const;
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -192,11 +201,12 @@ public:
     // Residual capacity of the edge from node i to its neighbour k; kNoEdge outside the grid.
     float& Residual(int32_t i, int k) { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
     float Residual(int32_t i, int k) const { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
+    float* Residuals(int32_t i) { return &residual_[static_cast<size_t>(i) * 8]; }
     // > 0: residual capacity from the source; < 0: to the sink.
     float& TerminalResidual(int32_t i) { return terminal_[static_cast<size_t>(i)]; }
     float TerminalResidual(int32_t i) const { return terminal_[static_cast<size_t>(i)]; }
-    uint8_t Parent(int32_t i) const { return state_[static_cast<size_t>(i)].parent; }
-    uint8_t Flags(int32_t i) const { return state_[static_cast<size_t>(i)].flags; }
+    uint8_t Parent(int32_t i) const { return parent_[static_cast<size_t>(i)]; }
+    uint8_t Flags(int32_t i) const { return flags_[static_cast<size_t>(i)]; }
 
     // Adds terminal capacities by the max-flow's terminal rule.
     void AddTerminalCapacity(int32_t i, float source, float sink);
@@ -205,6 +215,11 @@ public:
     int32_t SolveCount() const { return solves_; }
 
 private:
+    struct Clock {
+        int32_t timestamp;  // time at which the distance was last known to be correct
+        int32_t distance;   // edges to the terminal along the parent chain
+    };
+
     void SetActive(int32_t i);
     int32_t NextActive();
     void SetOrphanFront(int32_t i);
@@ -212,18 +227,13 @@ private:
     void Augment(int32_t sourceSide, int32_t sinkSide, int k);
     void ProcessOrphan(int32_t o);
 
-    int32_t width_;
-    int32_t height_;
-    int32_t count_;
-    int32_t offset_[8];
-    // What the tree walks read, together in 12 bytes.
-    struct NodeState {
-        int32_t timestamp;  // time at which the distance was last known to be correct
-        int32_t distance;   // edges to the terminal along the parent chain
-        uint8_t parent;     // 0-7 neighbour, kParentTerminal, kParentOrphan, kParentFree
-        uint8_t flags;      // kFlagSink, kFlagActive, kFlagOrphan, kFlagMarked
-    };
-    std::vector<NodeState> state_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t count_ = 0;
+    int32_t offset_[8] = {};
+    std::vector<uint8_t> parent_;  // 0-7 neighbour, kParentTerminal, kParentOrphan, kParentFree
+    std::vector<uint8_t> flags_;   // kFlagSink, kFlagActive, kFlagOrphan, kFlagMarked, kFlagInitialQueue
+    std::vector<Clock> clock_;
     std::vector<float> residual_;  // 8 per node
     std::vector<float> terminal_;
     // Active queue, first in first out: the fresh start queues every terminal node in raster

@@ -13,14 +13,37 @@
 
 namespace cutout {
 
-GridGraph::GridGraph(int32_t height, int32_t width) : width_(width), height_(height), count_(width * height) {
+void GridGraph::Reset(int32_t height, int32_t width) {
+    width_ = width;
+    height_ = height;
+    count_ = width * height;
     for (int k = 0; k < 8; ++k) {
         offset_[k] = kNeighbourDy[k] * width + kNeighbourDx[k];
     }
     const size_t n = static_cast<size_t>(count_);
     residual_.assign(n * 8, kNoEdge);
     terminal_.assign(n, 0.0f);
-    state_.assign(n, NodeState{0, 0, kParentFree, 0});
+    parent_.assign(n, kParentFree);
+    flags_.assign(n, 0);
+    clock_.assign(n, Clock{0, 0});
+    initialCursor_ = 0;
+    appended_.clear();
+    appendedHead_ = 0;
+    frontOrphans_.clear();
+    rearOrphans_.clear();
+    rearHead_ = 0;
+    path_.clear();
+    current_ = -1;
+    time_ = 0;
+    solves_ = 0;
+    flow_ = 0;
+}
+
+size_t GridGraph::CapacityBytes() const {
+    return parent_.capacity() + flags_.capacity() + clock_.capacity() * sizeof(Clock) +
+           (residual_.capacity() + terminal_.capacity()) * sizeof(float) +
+           (appended_.capacity() + frontOrphans_.capacity() + rearOrphans_.capacity() + path_.capacity()) *
+               sizeof(int32_t);
 }
 
 int64_t GridGraph::EdgeCount() const {
@@ -40,8 +63,8 @@ void GridGraph::AddTerminalCapacity(int32_t i, float source, float sink) {
     r = source - sink;
 }
 
-void GridGraph::SetActive(int32_t i) {
-    uint8_t& flags = state_[static_cast<size_t>(i)].flags;
+inline void GridGraph::SetActive(int32_t i) {
+    uint8_t& flags = flags_[static_cast<size_t>(i)];
     if (flags & kFlagActive) {
         return;
     }
@@ -50,11 +73,12 @@ void GridGraph::SetActive(int32_t i) {
 }
 
 int32_t GridGraph::NextActive() {
+    uint8_t* const flags = flags_.data();
     for (;;) {
         int32_t i = -1;
         while (initialCursor_ < count_) {
             const int32_t c = initialCursor_++;
-            if (state_[static_cast<size_t>(c)].flags & kFlagInitialQueue) {
+            if (flags[c] & kFlagInitialQueue) {
                 i = c;
                 break;
             }
@@ -67,89 +91,83 @@ int32_t GridGraph::NextActive() {
             }
             i = appended_[appendedHead_++];
         }
-        NodeState& n = state_[static_cast<size_t>(i)];
-        n.flags &= static_cast<uint8_t>(~(kFlagActive | kFlagInitialQueue));
-        if (n.parent != kParentFree) {
+        flags[i] &= static_cast<uint8_t>(~(kFlagActive | kFlagInitialQueue));
+        if (parent_[static_cast<size_t>(i)] != kParentFree) {
             return i;
         }
     }
 }
 
-void GridGraph::SetOrphanFront(int32_t i) {
-    NodeState& n = state_[static_cast<size_t>(i)];
-    n.parent = kParentOrphan;
-    n.flags |= kFlagOrphan;
+inline void GridGraph::SetOrphanFront(int32_t i) {
+    parent_[static_cast<size_t>(i)] = kParentOrphan;
+    flags_[static_cast<size_t>(i)] |= kFlagOrphan;
     frontOrphans_.push_back(i);
 }
 
-void GridGraph::SetOrphanRear(int32_t i) {
-    NodeState& n = state_[static_cast<size_t>(i)];
-    n.parent = kParentOrphan;
-    n.flags |= kFlagOrphan;
+inline void GridGraph::SetOrphanRear(int32_t i) {
+    parent_[static_cast<size_t>(i)] = kParentOrphan;
+    flags_[static_cast<size_t>(i)] |= kFlagOrphan;
     rearOrphans_.push_back(i);
 }
 
 void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     // k: direction from sourceSide to sinkSide. The two chains are walked once to find the
-    // bottleneck and remembered (node, parent direction) for the push.
-    std::vector<int32_t>& chain = path_;
-    chain.clear();
-    float bottleneck = Residual(sourceSide, k);
+    // bottleneck and remembered (node, parent direction) for the push. The walks follow the
+    // parent bytes only; the residuals they read are off the chain of dependent loads.
+    const uint8_t* const parent = parent_.data();
+    float* const residual = residual_.data();
+    path_.clear();
+    float bottleneck = residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)];
     int32_t i = sourceSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        const int32_t parent = i + offset_[p];
-        bottleneck = std::min(bottleneck, Residual(parent, kReverse[p]));
-        chain.push_back(i * 8 + p);
-        i = parent;
+    for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
+        const int32_t up = i + offset_[p];
+        bottleneck = std::min(bottleneck, residual[static_cast<size_t>(up) * 8 + static_cast<size_t>(kReverse[p])]);
+        path_.push_back(i * 8 + p);
+        i = up;
     }
     const int32_t sourceRoot = i;
-    bottleneck = std::min(bottleneck, TerminalResidual(i));
-    const size_t sourceLength = chain.size();
+    bottleneck = std::min(bottleneck, terminal_[static_cast<size_t>(i)]);
+    const size_t sourceLength = path_.size();
     i = sinkSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        bottleneck = std::min(bottleneck, Residual(i, p));
-        chain.push_back(i * 8 + p);
+    for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
+        bottleneck = std::min(bottleneck, residual[static_cast<size_t>(i) * 8 + p]);
+        path_.push_back(i * 8 + p);
         i += offset_[p];
     }
     const int32_t sinkRoot = i;
-    bottleneck = std::min(bottleneck, -TerminalResidual(i));
+    bottleneck = std::min(bottleneck, -terminal_[static_cast<size_t>(i)]);
 
-    Residual(sinkSide, kReverse[k]) += bottleneck;
-    Residual(sourceSide, k) -= bottleneck;
+    residual[static_cast<size_t>(sinkSide) * 8 + static_cast<size_t>(kReverse[k])] += bottleneck;
+    residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)] -= bottleneck;
+    const int32_t* const chain = path_.data();
     for (size_t n = 0; n < sourceLength; ++n) {
         const int32_t node = chain[n] >> 3;
         const int p = chain[n] & 7;
-        Residual(node, p) += bottleneck;
-        float& down = Residual(node + offset_[p], kReverse[p]);
+        residual[static_cast<size_t>(chain[n])] += bottleneck;
+        float& down = residual[static_cast<size_t>(node + offset_[p]) * 8 + static_cast<size_t>(kReverse[p])];
         down -= bottleneck;
         if (down == 0.0f) {
             SetOrphanFront(node);
         }
     }
-    TerminalResidual(sourceRoot) -= bottleneck;
-    if (TerminalResidual(sourceRoot) == 0.0f) {
+    float& sourceTerminal = terminal_[static_cast<size_t>(sourceRoot)];
+    sourceTerminal -= bottleneck;
+    if (sourceTerminal == 0.0f) {
         SetOrphanFront(sourceRoot);
     }
-    for (size_t n = sourceLength; n < chain.size(); ++n) {
+    for (size_t n = sourceLength; n < path_.size(); ++n) {
         const int32_t node = chain[n] >> 3;
         const int p = chain[n] & 7;
-        Residual(node + offset_[p], kReverse[p]) += bottleneck;
-        float& up = Residual(node, p);
+        residual[static_cast<size_t>(node + offset_[p]) * 8 + static_cast<size_t>(kReverse[p])] += bottleneck;
+        float& up = residual[static_cast<size_t>(chain[n])];
         up -= bottleneck;
         if (up == 0.0f) {
             SetOrphanFront(node);
         }
     }
-    TerminalResidual(sinkRoot) += bottleneck;
-    if (TerminalResidual(sinkRoot) == 0.0f) {
+    float& sinkTerminal = terminal_[static_cast<size_t>(sinkRoot)];
+    sinkTerminal += bottleneck;
+    if (sinkTerminal == 0.0f) {
         SetOrphanFront(sinkRoot);
     }
     flow_ += bottleneck;
@@ -157,8 +175,13 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
 
 void GridGraph::ProcessOrphan(int32_t o) {
     const size_t uo = static_cast<size_t>(o);
-    const uint8_t tree = state_[uo].flags & kFlagSink;
-    const float* own = &residual_[uo * 8];
+    uint8_t* const parent = parent_.data();
+    const uint8_t* const flags = flags_.data();
+    Clock* const clock = clock_.data();
+    const float* const residual = residual_.data();
+    const uint8_t tree = flags[uo] & kFlagSink;
+    const float* own = &residual[uo * 8];
+    const int32_t now = time_;
     constexpr int32_t kInfiniteDistance = std::numeric_limits<int32_t>::max();
     int32_t bestDistance = kInfiniteDistance;
     int bestK = -1;
@@ -168,26 +191,25 @@ void GridGraph::ProcessOrphan(int32_t o) {
         }
         const int32_t n = o + offset_[k];
         const size_t un = static_cast<size_t>(n);
-        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
+        if ((flags[un] & kFlagSink) != tree || parent[un] == kParentFree) {
             continue;
         }
-        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
+        const float capacity = tree ? own[k] : residual[un * 8 + static_cast<size_t>(kReverse[k])];
         if (!(capacity > 0.0f)) {
             continue;
         }
+        // Walk to the root, or to a node whose distance is already known at this time.
         int32_t j = n;
         int32_t d = 0;
         for (;;) {
-            const size_t uj = static_cast<size_t>(j);
-            if (state_[uj].timestamp == time_) {
-                d += state_[uj].distance;
+            if (clock[j].timestamp == now) {
+                d += clock[j].distance;
                 break;
             }
-            const uint8_t p = state_[uj].parent;
+            const uint8_t p = parent[j];
             ++d;
             if (p == kParentTerminal) {
-                state_[uj].timestamp = time_;
-                state_[uj].distance = 1;
+                clock[j] = Clock{now, 1};
                 break;
             }
             if (p == kParentOrphan) {
@@ -201,35 +223,32 @@ void GridGraph::ProcessOrphan(int32_t o) {
                 bestK = k;
                 bestDistance = d;
             }
-            for (j = n; state_[static_cast<size_t>(j)].timestamp != time_;
-                 j += offset_[state_[static_cast<size_t>(j)].parent]) {
-                state_[static_cast<size_t>(j)].timestamp = time_;
-                state_[static_cast<size_t>(j)].distance = d--;
+            for (j = n; clock[j].timestamp != now; j += offset_[parent[j]]) {
+                clock[j] = Clock{now, d--};
             }
         }
     }
-    state_[uo].flags &= static_cast<uint8_t>(~kFlagOrphan);
+    flags_[uo] &= static_cast<uint8_t>(~kFlagOrphan);
     if (bestK >= 0) {
-        state_[uo].parent = static_cast<uint8_t>(bestK);
-        state_[uo].timestamp = time_;
-        state_[uo].distance = bestDistance + 1;
+        parent[uo] = static_cast<uint8_t>(bestK);
+        clock[uo] = Clock{now, bestDistance + 1};
         return;
     }
-    state_[uo].parent = kParentFree;
+    parent[uo] = kParentFree;
     for (int k = 0; k < 8; ++k) {
         if (own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
         const size_t un = static_cast<size_t>(n);
-        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
+        if ((flags[un] & kFlagSink) != tree || parent[un] == kParentFree) {
             continue;
         }
-        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
+        const float capacity = tree ? own[k] : residual[un * 8 + static_cast<size_t>(kReverse[k])];
         if (capacity > 0.0f) {
             SetActive(n);
         }
-        if (state_[un].parent == kReverse[k]) {
+        if (parent[un] == kReverse[k]) {
             SetOrphanRear(n);
         }
     }
@@ -244,20 +263,20 @@ float GridGraph::Solve(bool reuseTrees) {
         rearOrphans_.clear();
         rearHead_ = 0;
         for (int32_t i = 0; i < count_; ++i) {
-            NodeState& n = state_[static_cast<size_t>(i)];
-            n.timestamp = time_;
-            const float r = terminal_[static_cast<size_t>(i)];
+            const size_t u = static_cast<size_t>(i);
+            clock_[u].timestamp = time_;
+            const float r = terminal_[u];
             if (r > 0.0f) {
-                n.flags = kFlagActive | kFlagInitialQueue;
-                n.parent = kParentTerminal;
-                n.distance = 1;
+                flags_[u] = kFlagActive | kFlagInitialQueue;
+                parent_[u] = kParentTerminal;
+                clock_[u].distance = 1;
             } else if (r < 0.0f) {
-                n.flags = kFlagSink | kFlagActive | kFlagInitialQueue;
-                n.parent = kParentTerminal;
-                n.distance = 1;
+                flags_[u] = kFlagSink | kFlagActive | kFlagInitialQueue;
+                parent_[u] = kParentTerminal;
+                clock_[u].distance = 1;
             } else {
-                n.flags &= kFlagSink;
-                n.parent = kParentFree;
+                flags_[u] &= kFlagSink;
+                parent_[u] = kParentFree;
             }
         }
     } else {
@@ -268,12 +287,15 @@ float GridGraph::Solve(bool reuseTrees) {
     }
     current_ = -1;
 
+    uint8_t* const parent = parent_.data();
+    uint8_t* const flags = flags_.data();
+    Clock* const clock = clock_.data();
+    const float* const residual = residual_.data();
     for (;;) {
         int32_t i = -1;
         if (current_ >= 0) {
-            const size_t c = static_cast<size_t>(current_);
-            state_[c].flags &= static_cast<uint8_t>(~kFlagActive);
-            if (state_[c].parent != kParentFree) {
+            flags[current_] &= static_cast<uint8_t>(~kFlagActive);
+            if (parent[current_] != kParentFree) {
                 i = current_;
             }
         }
@@ -285,8 +307,9 @@ float GridGraph::Solve(bool reuseTrees) {
         }
         // Growth.
         const size_t ui = static_cast<size_t>(i);
-        const uint8_t tree = state_[ui].flags & kFlagSink;
-        const float* own = &residual_[ui * 8];
+        const uint8_t tree = flags[ui] & kFlagSink;
+        const float* own = &residual[ui * 8];
+        const Clock ci = clock[ui];
         int found = -1;
         int32_t other = -1;
         for (int k = 0; k < 8; ++k) {
@@ -295,31 +318,30 @@ float GridGraph::Solve(bool reuseTrees) {
             }
             const int32_t j = i + offset_[k];
             const size_t uj = static_cast<size_t>(j);
-            NodeState& sj = state_[uj];
-            const NodeState& si = state_[ui];
+            const uint8_t pj = parent[uj];
+            const bool sameTree = (flags[uj] & kFlagSink) == tree;
             // A neighbour of the same tree that would not be re-parented is skipped whatever the
             // capacity, so its residual is not read (the outcome is the same either way).
-            if (sj.parent != kParentFree && (sj.flags & kFlagSink) == tree &&
-                !(sj.timestamp <= si.timestamp && sj.distance > si.distance)) {
+            if (pj != kParentFree && sameTree &&
+                !(clock[uj].timestamp <= ci.timestamp && clock[uj].distance > ci.distance)) {
                 continue;
             }
-            if (tree ? !(residual_[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f) : !(own[k] > 0.0f)) {
+            if (tree ? !(residual[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f) : !(own[k] > 0.0f)) {
                 continue;
             }
-            if (state_[uj].parent == kParentFree) {
-                state_[uj].flags = static_cast<uint8_t>((state_[uj].flags & ~kFlagSink) | tree);
-                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
-                state_[uj].timestamp = state_[ui].timestamp;
-                state_[uj].distance = state_[ui].distance + 1;
+            if (pj == kParentFree) {
+                flags[uj] = static_cast<uint8_t>((flags[uj] & ~kFlagSink) | tree);
+                parent[uj] = static_cast<uint8_t>(kReverse[k]);
+                clock[uj] = Clock{ci.timestamp, ci.distance + 1};
                 SetActive(j);
-            } else if ((state_[uj].flags & kFlagSink) != tree) {
+            } else if (!sameTree) {
                 found = k;
                 other = j;
                 break;
-            } else if (state_[uj].timestamp <= state_[ui].timestamp && state_[uj].distance > state_[ui].distance) {
-                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
-                state_[uj].timestamp = state_[ui].timestamp;
-                state_[uj].distance = state_[ui].distance + 1;
+            } else {
+                // Same tree and re-parented (the test above let it through).
+                parent[uj] = static_cast<uint8_t>(kReverse[k]);
+                clock[uj] = Clock{ci.timestamp, ci.distance + 1};
             }
         }
         ++time_;
@@ -329,7 +351,7 @@ float GridGraph::Solve(bool reuseTrees) {
         }
         // The current node carries its active flag while it is current, so adoption cannot queue
         // it a second time.
-        state_[ui].flags |= kFlagActive;
+        flags[ui] |= kFlagActive;
         current_ = i;
         if (tree) {
             Augment(other, i, kReverse[found]);
