@@ -17,15 +17,14 @@ constexpr int32_t kUnreached = std::numeric_limits<int32_t>::max();
 
 // The carried colour is not stored in the entry: an entry is used only while its cost equals the
 // pixel's distance, and then it is the pixel's last push, whose colour is the pixel's colour.
-struct QueueEntry {
-    int32_t pixel;
-    int32_t cost;
-};
+using QueueEntry = BandQueueEntry;
 
 // Binary min-heap on cost. Ties are broken by these exact procedures (they decide which colour a
-// pixel carries when two paths cost the same), so no library heap is used.
+// pixel carries when two paths cost the same), so no library heap is used. The storage is the
+// caller's, emptied first.
 class CostQueue {
 public:
+    explicit CostQueue(std::vector<QueueEntry>& storage) : heap_(storage) { heap_.clear(); }
     bool Empty() const { return heap_.empty(); }
     void Push(const QueueEntry& entry) {
         heap_.push_back(entry);
@@ -74,7 +73,7 @@ public:
     }
 
 private:
-    std::vector<QueueEntry> heap_;
+    std::vector<QueueEntry>& heap_;
 };
 
 // Number of leading positions i < n where a[i] == b[i], eight bytes at a time.
@@ -164,25 +163,29 @@ void SpatialTaps(float taps[2]) {
 }
 
 // The band of a window: B per window pixel (255 unknown, 128 known next to unknown along a row
-// or column, 0 elsewhere) and the band pixels (B != 0) in raster order with their index.
+// or column, 0 elsewhere) and the band pixels (B != 0) in raster order with their index. The
+// storage belongs to the caller.
 struct Band {
-    int32_t width = 0;
-    int32_t height = 0;
-    Plane map;
-    std::vector<int32_t> pixels;       // window index of each band pixel, raster order
-    std::unique_ptr<int32_t[]> index;  // band index, valid only where map != 0
+    int32_t width;
+    int32_t height;
+    Plane& map;
+    std::vector<int32_t>& pixels;  // window index of each band pixel, raster order
+    std::vector<int32_t>& index;   // band index, valid only where map != 0
 };
 
 // The passes keep the image's column range 1..W-2 and row range 1..H-2; pixels outside the
 // window count as known. Only the neighbours of unknown pixels are visited: a known pixel is
 // marked exactly when a row or column neighbour is unknown.
-void BuildBand(const Plane& trimap, const Rect& window, int32_t imageWidth, int32_t imageHeight, Band& band) {
+void BuildBand(const Plane& trimap,
+               const Rect& window,
+               int32_t imageWidth,
+               int32_t imageHeight,
+               Band& band,
+               std::vector<int32_t>& unknown) {
     const int32_t w = trimap.width;
     const int32_t h = trimap.height;
-    band.width = w;
-    band.height = h;
     band.map.Allocate(w, h, 1);
-    std::vector<int32_t> unknown;
+    unknown.clear();
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = trimap.At(0, y);
         const uint8_t* p = row;
@@ -215,8 +218,10 @@ void BuildBand(const Plane& trimap, const Rect& window, int32_t imageWidth, int3
     }
     // Band pixels in raster order (the seeds are queued in that order).
     band.pixels.clear();
-    band.index.reset(new int32_t[trimap.PixelCount() > 0 ? trimap.PixelCount() : 1]);
     const size_t count = trimap.PixelCount();
+    if (band.index.size() < count) {
+        band.index.resize(count);
+    }
     for (size_t p = 0; p < count;) {
         if (p + 8 <= count) {
             uint64_t word;
@@ -280,10 +285,10 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
 
 // For every band pixel, the band index of each of its eight neighbours (row-major from the top
 // left) that is an unknown pixel (trimap 128) inside the window, or -1.
-std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
+void UnknownNeighbours(const Plane& trimap, const Band& band, std::vector<int32_t>& neighbours) {
     const int32_t w = band.width;
     const int32_t h = band.height;
-    std::vector<int32_t> neighbours(band.pixels.size() * 8, -1);
+    neighbours.assign(band.pixels.size() * 8, -1);
     for (size_t k = 0; k < band.pixels.size(); ++k) {
         const int32_t p = band.pixels[k];
         const int32_t x = p % w;
@@ -303,7 +308,6 @@ std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
             }
         }
     }
-    return neighbours;
 }
 
 // Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
@@ -315,13 +319,14 @@ void PropagateBand(const Plane& trimap,
                    const std::vector<uint8_t>& smoothed,
                    uint8_t seedValue,
                    std::vector<int32_t>& distance,
-                   std::vector<uint8_t>* colours) {
+                   std::vector<uint8_t>* colours,
+                   std::vector<QueueEntry>& queueStorage) {
     const size_t n = band.pixels.size();
     distance.assign(n, kUnreached);
     if (colours != nullptr) {
         colours->assign(n * 3, 0);
     }
-    CostQueue queue;
+    CostQueue queue(queueStorage);
     for (size_t k = 0; k < n; ++k) {
         if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
             continue;
@@ -389,17 +394,22 @@ void SigmoidTable(uint8_t table[256]) {
     }
 }
 
-void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte) {
-    Band band;
-    BuildBand(trimap, window, image.width, image.height, band);
-    std::vector<uint8_t> smoothed;
+void ComputeBandMatte(const SourceView& image,
+                      const Rect& window,
+                      const Plane& trimap,
+                      BandMatte& matte,
+                      BandScratch& scratch) {
+    Band band{trimap.width, trimap.height, matte.band, scratch.pixels, matte.index};
+    BuildBand(trimap, window, image.width, image.height, band, scratch.unknown);
+    std::vector<uint8_t>& smoothed = scratch.smoothed;
     SmoothBandPixels(image, window, band, smoothed);
-    std::vector<uint8_t> foregroundColour;
-    std::vector<int32_t> foregroundDistance;
-    std::vector<int32_t> backgroundDistance;
-    const std::vector<int32_t> neighbours = UnknownNeighbours(trimap, band);
-    PropagateBand(trimap, band, neighbours, smoothed, 255, foregroundDistance, &foregroundColour);
-    PropagateBand(trimap, band, neighbours, smoothed, 0, backgroundDistance, nullptr);
+    std::vector<uint8_t>& foregroundColour = scratch.foregroundColour;
+    std::vector<int32_t>& foregroundDistance = scratch.foregroundDistance;
+    std::vector<int32_t>& backgroundDistance = scratch.backgroundDistance;
+    std::vector<int32_t>& neighbours = scratch.neighbours;
+    UnknownNeighbours(trimap, band, neighbours);
+    PropagateBand(trimap, band, neighbours, smoothed, 255, foregroundDistance, &foregroundColour, scratch.queue);
+    PropagateBand(trimap, band, neighbours, smoothed, 0, backgroundDistance, nullptr, scratch.queue);
     uint8_t sigmoid[256];
     SigmoidTable(sigmoid);
     const size_t n = band.pixels.size();
@@ -423,8 +433,6 @@ void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& 
             matte.estimate[k * 3 + c] = static_cast<uint8_t>(v >= 255 ? 255 : (v <= 0 ? 0 : v));
         }
     }
-    matte.band = std::move(band.map);
-    matte.index = std::move(band.index);
 }
 
 void MatteBorderWindow(const SourceView& image,
@@ -433,7 +441,8 @@ void MatteBorderWindow(const SourceView& image,
                        Plane& alpha,
                        Plane& estimate) {
     BandMatte matte;
-    ComputeBandMatte(image, window, trimap, matte);
+    BandScratch scratch;
+    ComputeBandMatte(image, window, trimap, matte, scratch);
     for (int32_t y = 0; y < trimap.height; ++y) {
         for (int32_t x = 0; x < trimap.width; ++x) {
             const size_t p = static_cast<size_t>(y) * trimap.width + x;
@@ -458,16 +467,19 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 }
 
 void BuildBandMap(const Plane& trimap, Plane& band) {
-    Band b;
-    BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b);
-    band = std::move(b.map);
+    std::vector<int32_t> pixels;
+    std::vector<int32_t> index;
+    std::vector<int32_t> unknown;
+    Band b{trimap.width, trimap.height, band, pixels, index};
+    BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b, unknown);
 }
 
 void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
     // Band pixels of an arbitrary band map, in raster order.
-    Band b;
-    b.width = band.width;
-    b.height = band.height;
+    Plane map = band;
+    std::vector<int32_t> pixels;
+    std::vector<int32_t> index;
+    Band b{band.width, band.height, map, pixels, index};
     for (size_t p = 0; p < band.PixelCount(); ++p) {
         if (band.data[p] != 0) {
             b.pixels.push_back(static_cast<int32_t>(p));
@@ -488,11 +500,10 @@ void GeodesicDistances(const Plane& trimap,
                        std::vector<int32_t>& distance,
                        Plane* colours) {
     // Every trimap-128 pixel and every seed must be in the band map (as BuildBandMap makes it).
-    Band b;
-    b.width = band.width;
-    b.height = band.height;
-    b.map = band;
-    b.index.reset(new int32_t[band.PixelCount() > 0 ? band.PixelCount() : 1]);
+    Plane map = band;
+    std::vector<int32_t> pixels;
+    std::vector<int32_t> index(band.PixelCount());
+    Band b{band.width, band.height, map, pixels, index};
     std::vector<uint8_t> bandSmoothed;
     for (size_t p = 0; p < band.PixelCount(); ++p) {
         if (band.data[p] != 0) {
@@ -502,10 +513,13 @@ void GeodesicDistances(const Plane& trimap,
                                 smoothed.data.begin() + static_cast<std::ptrdiff_t>(p * 3 + 3));
         }
     }
+    std::vector<int32_t> neighbours;
+    UnknownNeighbours(trimap, b, neighbours);
     std::vector<int32_t> bandDistance;
     std::vector<uint8_t> bandColours;
-    PropagateBand(trimap, b, UnknownNeighbours(trimap, b), bandSmoothed, seedValue, bandDistance,
-                  colours != nullptr ? &bandColours : nullptr);
+    std::vector<QueueEntry> queue;
+    PropagateBand(trimap, b, neighbours, bandSmoothed, seedValue, bandDistance,
+                  colours != nullptr ? &bandColours : nullptr, queue);
     distance.assign(trimap.PixelCount(), kUnreached);
     for (size_t p = 0; p < trimap.PixelCount(); ++p) {
         if (trimap.data[p] == seedValue) {

@@ -82,15 +82,6 @@ float LogF(float x);
 // Whether DoCutout can run with these parameters at all (see DoCutout for the rule).
 bool ParamsUsable(const CutoutParams& params);
 
-// Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, rectMask holds the new mask of the
-// work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
-int32_t SegmentCutout(const CutoutParams& params,
-                      const SourceView& colour,
-                      const SourceView& trimap,
-                      const SourceView& mask,
-                      Rect& rect,
-                      Plane& rectMask);
-
 struct WorkRegion {
     Plane colour;  // 3 bytes
     Plane trimap;  // 0, 128, 255
@@ -117,6 +108,18 @@ bool PrepareWorkRegion(const Plane& colour,
 void ShrinkImage(const Plane& source, Plane& destination);
 void ShrinkMask(const Plane& source, Plane& destination);
 void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce);
+// Storage of the component labelling, kept by the caller between calls.
+struct RegionScratch {
+    std::vector<int32_t> root;
+    std::vector<int32_t> size;
+    std::vector<uint8_t> touchesHard;
+    std::vector<uint8_t> newValue;
+};
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
+                        int32_t backgroundHoleDivisor,
+                        RegionScratch& scratch);
 void RemoveSmallRegions(Plane& workMask,
                         const Plane& workTrimap,
                         int32_t foregroundIslandDivisor,
@@ -271,12 +274,31 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 // unknown pixels (band 255) and their estimated colour. Known pixels take their trimap value as
 // alpha and their input colour as estimate. Window rules as for MatteBorderWindow.
 struct BandMatte {
-    Plane band;                        // 255 unknown, 128 known next to unknown, 0 elsewhere
-    std::unique_ptr<int32_t[]> index;  // band pixel index, valid only where band != 0
-    std::vector<uint8_t> alpha;        // per band pixel
-    std::vector<uint8_t> estimate;     // 3 per band pixel
+    Plane band;                     // 255 unknown, 128 known next to unknown, 0 elsewhere
+    std::vector<int32_t> index;     // band pixel index per window pixel, valid only where band != 0
+    std::vector<uint8_t> alpha;     // per band pixel
+    std::vector<uint8_t> estimate;  // 3 per band pixel
 };
-void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte);
+struct BandQueueEntry {
+    int32_t pixel;  // band index
+    int32_t cost;
+};
+// Storage of the alpha border's passes, kept by the caller between calls.
+struct BandScratch {
+    std::vector<int32_t> unknown;     // window index of every unknown pixel
+    std::vector<int32_t> pixels;      // window index of every band pixel, raster order
+    std::vector<uint8_t> smoothed;    // 3 per band pixel
+    std::vector<int32_t> neighbours;  // 8 per band pixel
+    std::vector<int32_t> foregroundDistance;
+    std::vector<int32_t> backgroundDistance;
+    std::vector<uint8_t> foregroundColour;
+    std::vector<BandQueueEntry> queue;
+};
+void ComputeBandMatte(const SourceView& image,
+                      const Rect& window,
+                      const Plane& trimap,
+                      BandMatte& matte,
+                      BandScratch& scratch);
 // The same on the window of an image of imageWidth x imageHeight (the image view covers the whole
 // image; trimap, alpha and estimate cover the window). Exact when no trimap-128 pixel lies within
 // two pixels of the window's edge, except at the image's own edge.
@@ -292,6 +314,33 @@ void GeodesicDistances(const Plane& trimap,
                        std::vector<int32_t>& distance,
                        Plane* colours);
 void SigmoidTable(uint8_t table[256]);
+
+// ---- working buffers kept between calls ---------------------------------------------------
+// Everything a call allocates in proportion to the image or the work region. Every step writes
+// what it later reads, so a call's results never depend on what a workspace held before.
+struct Workspace {
+    WorkRegion work;
+    GridGraph graph;
+    Mixture foreground;
+    Mixture background;
+    RegionScratch regions;
+    Plane rectMask;  // the new mask of the work rectangle
+    Plane windowTrimap;
+    BandMatte matte;
+    BandScratch band;
+
+    // Bytes held, for the limit on what is kept after a call.
+    size_t CapacityBytes() const;
+};
+
+// Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, workspace.rectMask holds the new mask
+// of the work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
+int32_t SegmentCutout(const CutoutParams& params,
+                      const SourceView& colour,
+                      const SourceView& trimap,
+                      const SourceView& mask,
+                      Rect& rect,
+                      Workspace& workspace);
 
 }  // namespace cutout
 

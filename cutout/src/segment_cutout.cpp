@@ -2,9 +2,11 @@
 // pixels, optional box-average reduction, model-and-cut rounds, speck clean-up, bilinear paste
 // back and the hard-label override.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include "cutout_internal.h"
@@ -258,10 +260,20 @@ void RemoveSmallRegions(Plane& workMask,
                         const Plane& workTrimap,
                         int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor) {
+    RegionScratch scratch;
+    RemoveSmallRegions(workMask, workTrimap, foregroundIslandDivisor, backgroundHoleDivisor, scratch);
+}
+
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
+                        int32_t backgroundHoleDivisor,
+                        RegionScratch& scratch) {
     const int32_t w = workMask.width;
     const int32_t h = workMask.height;
     const size_t count = workMask.PixelCount();
-    std::vector<int32_t> root(count);
+    std::vector<int32_t>& root = scratch.root;
+    root.resize(count);  // every entry is written by the raster pass before it is read
     auto find = [&](int32_t i) {
         while (root[static_cast<size_t>(i)] != i) {
             i = root[static_cast<size_t>(i)];
@@ -307,8 +319,10 @@ void RemoveSmallRegions(Plane& workMask,
             }
         }
     }
-    std::vector<int32_t> size(count, 0);
-    std::vector<uint8_t> touchesHard(count, 0);
+    std::vector<int32_t>& size = scratch.size;
+    std::vector<uint8_t>& touchesHard = scratch.touchesHard;
+    size.assign(count, 0);
+    touchesHard.assign(count, 0);
     for (size_t p = 0; p < count; ++p) {
         const int32_t r = find(static_cast<int32_t>(p));
         root[p] = r;
@@ -321,7 +335,8 @@ void RemoveSmallRegions(Plane& workMask,
     const int64_t area = static_cast<int64_t>(count);
     const int64_t islandLimit = std::max<int64_t>(area / foregroundIslandDivisor, 1);
     const int64_t holeLimit = std::max<int64_t>(area / backgroundHoleDivisor, 1);
-    std::vector<uint8_t> newValue(workMask.data);
+    std::vector<uint8_t>& newValue = scratch.newValue;
+    newValue.assign(workMask.data.begin(), workMask.data.end());
     for (size_t p = 0; p < count; ++p) {
         if (root[p] != static_cast<int32_t>(p) || touchesHard[p]) {
             continue;
@@ -343,33 +358,32 @@ int32_t SegmentCutout(const CutoutParams& params,
                       const SourceView& trimap,
                       const SourceView& mask,
                       Rect& rect,
-                      Plane& rectMask) {
+                      Workspace& workspace) {
     if (trimap.width <= 0 || trimap.height <= 0) {
         return 1;
     }
-    WorkRegion work;
+    WorkRegion& work = workspace.work;
     if (!PrepareWorkRegion(colour, trimap, mask, work, rect, params.cropMargin, params.reduce != 0,
                            params.maxWorkSize)) {
         return 2;
     }
-    {
-        GridGraph graph(work.colour.height, work.colour.width);
-        const float hardWeight = SetNeighbourWeights(work.colour, graph, params.smoothness);
-        // A repetition after a completed solve reproduces the previous cut (nothing is left in
-        // the active queue to re-root), so rounds beyond the second cannot change the mask.
-        const int32_t rounds = std::clamp(params.iterations, 0, 2);
-        Mixture foreground;
-        Mixture background;
-        for (int32_t i = 0; i < rounds; ++i) {
-            LearnColourModels(work.colour, work.trimap, params.foregroundComponents, params.backgroundComponents,
-                              params.maxSamples, foreground, background);
-            SetTerminalWeights(work.colour, work.trimap, graph, foreground, background, hardWeight);
-            LabelFromCut(work.mask, work.trimap, graph, i == 0, params.mode);
-        }
+    GridGraph& graph = workspace.graph;
+    graph.Reset(work.colour.height, work.colour.width);
+    const float hardWeight = SetNeighbourWeights(work.colour, graph, params.smoothness);
+    // A repetition after a completed solve reproduces the previous cut (nothing is left in the
+    // active queue to re-root), so rounds beyond the second cannot change the mask.
+    const int32_t rounds = std::clamp(params.iterations, 0, 2);
+    for (int32_t i = 0; i < rounds; ++i) {
+        LearnColourModels(work.colour, work.trimap, params.foregroundComponents, params.backgroundComponents,
+                          params.maxSamples, workspace.foreground, workspace.background);
+        SetTerminalWeights(work.colour, work.trimap, graph, workspace.foreground, workspace.background, hardWeight);
+        LabelFromCut(work.mask, work.trimap, graph, i == 0, params.mode);
     }
     if (params.removeSmallRegions) {
-        RemoveSmallRegions(work.mask, work.trimap, params.foregroundIslandDivisor, params.backgroundHoleDivisor);
+        RemoveSmallRegions(work.mask, work.trimap, params.foregroundIslandDivisor, params.backgroundHoleDivisor,
+                           workspace.regions);
     }
+    Plane& rectMask = workspace.rectMask;
     rectMask.Allocate(rect.w, rect.h, 1);
     PasteMask(work.mask, rectMask, Rect{0, 0, rect.w, rect.h}, params.reduce != 0);
     // Hard labels override the cut. Outside the rectangle every pixel is hard.
@@ -383,6 +397,17 @@ int32_t SegmentCutout(const CutoutParams& params,
         }
     }
     return 0;
+}
+
+size_t Workspace::CapacityBytes() const {
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return bytes(work.colour.data) + bytes(work.trimap.data) + bytes(work.mask.data) + graph.CapacityBytes() +
+           bytes(foreground) + bytes(background) + bytes(regions.root) + bytes(regions.size) +
+           bytes(regions.touchesHard) + bytes(regions.newValue) + bytes(rectMask.data) + bytes(windowTrimap.data) +
+           bytes(matte.band.data) + bytes(matte.index) + bytes(matte.alpha) + bytes(matte.estimate) +
+           bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) + bytes(band.neighbours) +
+           bytes(band.foregroundDistance) + bytes(band.backgroundDistance) + bytes(band.foregroundColour) +
+           bytes(band.queue);
 }
 
 bool ParamsUsable(const CutoutParams& params) {
@@ -415,6 +440,53 @@ struct TrimapOfLabel {
 };
 const TrimapOfLabel kTrimapOfLabel;
 
+// Working buffers kept from one call to the next. The Edge clip calls again and again, on one
+// thread, with work regions of similar size; fresh buffers on every call would be paged in anew
+// each time. One workspace is kept: a call takes it, or makes a new one while another call holds
+// it, and puts it back at its end unless the slot has been refilled meanwhile or the workspace
+// has grown beyond kKeptBytes (a very large crop), in which case it is freed. What is kept lives
+// until the library is unloaded.
+constexpr size_t kKeptBytes = size_t{32} << 20;
+
+class SpareWorkspace {
+public:
+    SpareWorkspace() = default;
+    SpareWorkspace(const SpareWorkspace&) = delete;
+    SpareWorkspace& operator=(const SpareWorkspace&) = delete;
+    ~SpareWorkspace() { delete slot_.exchange(nullptr); }
+
+    std::unique_ptr<Workspace> Take() {
+        std::unique_ptr<Workspace> kept(slot_.exchange(nullptr));
+        return kept ? std::move(kept) : std::make_unique<Workspace>();
+    }
+    void Give(std::unique_ptr<Workspace> workspace) {
+        if (workspace->CapacityBytes() > kKeptBytes) {
+            return;
+        }
+        Workspace* empty = nullptr;
+        if (slot_.compare_exchange_strong(empty, workspace.get())) {
+            workspace.release();
+        }
+    }
+
+private:
+    std::atomic<Workspace*> slot_{nullptr};
+};
+SpareWorkspace gSpareWorkspace;
+
+// Holds a workspace for one call and gives it back on every path out of the call.
+class WorkspaceLease {
+public:
+    WorkspaceLease() : workspace_(gSpareWorkspace.Take()) {}
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+    ~WorkspaceLease() { gSpareWorkspace.Give(std::move(workspace_)); }
+    Workspace& operator*() { return *workspace_; }
+
+private:
+    std::unique_ptr<Workspace> workspace_;
+};
+
 // The whole call. Nothing is copied at full size: the steps read the caller's buffers in place,
 // the segmentation works on the work rectangle and the alpha border on a window around its
 // region. Both buffers are written only at the very end, after every allocation.
@@ -440,9 +512,11 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     SourceView colour{labels, width, height, rowBytes, 4, 3, nullptr};
     SourceView trimap{labels + 3, width, height, rowBytes, 4, 1, kTrimapOfLabel.map};
     SourceView previousMask{result + 3, width, height, rowBytes, 4, 1, nullptr};
+    WorkspaceLease lease;
+    Workspace& workspace = *lease;
     Rect rect{width, height, 0, 0};
-    Plane rectMask;
-    const bool segmented = SegmentCutout(*params, colour, trimap, previousMask, rect, rectMask) == 0;
+    const bool segmented = SegmentCutout(*params, colour, trimap, previousMask, rect, workspace) == 0;
+    const Plane& rectMask = workspace.rectMask;
     // The mask after the segmentation: without an unknown pixel the previous alpha everywhere;
     // otherwise the new mask in the rectangle and the hard value outside it.
     auto maskAt = [&](int32_t x, int32_t y) -> uint8_t {
@@ -490,7 +564,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     window.h = std::min(region.y + region.h + 2, height) - window.y;
     const Rect inner{region.x - window.x, region.y - window.y, region.w, region.h};
 
-    Plane windowTrimap(window.w, window.h, 1);
+    Plane& windowTrimap = workspace.windowTrimap;
+    windowTrimap.Allocate(window.w, window.h, 1);
     for (int32_t y = 0; y < window.h; ++y) {
         uint8_t* out = windowTrimap.At(0, y);
         for (int32_t x = 0; x < window.w; ++x) {
@@ -515,8 +590,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
             row[x] = row[x] > 128 ? 255 : (row[x] < 128 ? 0 : 128);
         }
     }
-    BandMatte matte;
-    ComputeBandMatte(colour, window, windowTrimap, matte);
+    const BandMatte& matte = workspace.matte;
+    ComputeBandMatte(colour, window, windowTrimap, workspace.matte, workspace.band);
 
     for (int32_t y = inner.y; y < inner.y + inner.h; ++y) {
         const uint8_t* trimapRow = windowTrimap.At(0, y);
