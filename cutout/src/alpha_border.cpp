@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -283,49 +284,73 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
     }
 }
 
-// For every band pixel, the band index of each of its eight neighbours (row-major from the top
-// left) that is an unknown pixel (trimap 128) inside the window, or -1.
-void UnknownNeighbours(const Plane& trimap, const Band& band, std::vector<int32_t>& neighbours) {
+// For every band pixel, its links to each of its eight neighbours (row-major from the top left)
+// that is an unknown pixel (trimap 128) inside the window: the neighbour's band index and the
+// step cost between their smoothed colours, trunc(sqrt q) + 2 for the integer sum q of the
+// squared channel differences. Pixel k's links are links[start[k]] up to links[start[k + 1]].
+// Both propagations walk the same links, so the costs are computed once.
+void LinkUnknownNeighbours(const Plane& trimap,
+                           const Band& band,
+                           const std::vector<uint8_t>& smoothed,
+                           std::vector<int32_t>& start,
+                           std::vector<BandLink>& links) {
     const int32_t w = band.width;
     const int32_t h = band.height;
-    neighbours.assign(band.pixels.size() * 8, -1);
-    for (size_t k = 0; k < band.pixels.size(); ++k) {
+    const size_t n = band.pixels.size();
+    start.resize(n + 1);
+    links.clear();
+    for (size_t k = 0; k < n; ++k) {
+        start[k] = static_cast<int32_t>(links.size());
         const int32_t p = band.pixels[k];
         const int32_t x = p % w;
         const int32_t y = p / w;
-        int slot = 0;
+        const uint8_t* s0 = &smoothed[k * 3];
         for (int dy = -1; dy <= 1; ++dy) {
+            if (y + dy < 0 || y + dy >= h) {
+                continue;
+            }
             for (int dx = -1; dx <= 1; ++dx) {
-                if (dx == 0 && dy == 0) {
+                const int32_t q = p + dy * w + dx;
+                if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w || trimap.data[static_cast<size_t>(q)] != 128) {
                     continue;
                 }
-                const int32_t q = p + dy * w + dx;
-                if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w &&
-                    trimap.data[static_cast<size_t>(q)] == 128) {
-                    neighbours[k * 8 + static_cast<size_t>(slot)] = band.index[q];
+                const int32_t m = band.index[static_cast<size_t>(q)];
+                const uint8_t* s1 = &smoothed[static_cast<size_t>(m) * 3];
+                int32_t sq = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
+                    sq += d * d;
                 }
-                ++slot;
+                // q < 2^18, so the float square root truncates to the same integer.
+                const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
+                links.push_back(BandLink{m, step});
             }
         }
     }
+    start[n] = static_cast<int32_t>(links.size());
 }
 
-// Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
-// band value is then 128); only trimap-128 pixels are reached. Per band pixel: distance, and the
-// carried colour when colours is not null.
-void PropagateBand(const Plane& trimap,
-                   const Band& band,
-                   const std::vector<int32_t>& neighbours,
-                   const std::vector<uint8_t>& smoothed,
-                   uint8_t seedValue,
-                   std::vector<int32_t>& distance,
-                   std::vector<uint8_t>* colours,
-                   std::vector<QueueEntry>& queueStorage) {
+// Saturates instead of wrapping on paths longer than any real band.
+int32_t AddStep(int32_t cost, int32_t step) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{cost} + step, kUnreached));
+}
+
+// Geodesic distances over the band with the carried colours: seeds are the band pixels whose
+// trimap is seedValue (their band value is then 128); only trimap-128 pixels are reached. Which
+// colour a pixel carries when two paths cost the same depends on the order in which the heap
+// hands out equal costs, so this pass keeps the defined heap.
+void PropagateWithColours(const Plane& trimap,
+                          const Band& band,
+                          const std::vector<int32_t>& start,
+                          const std::vector<BandLink>& links,
+                          const std::vector<uint8_t>& smoothed,
+                          uint8_t seedValue,
+                          std::vector<int32_t>& distance,
+                          std::vector<uint8_t>& colours,
+                          std::vector<QueueEntry>& queueStorage) {
     const size_t n = band.pixels.size();
     distance.assign(n, kUnreached);
-    if (colours != nullptr) {
-        colours->assign(n * 3, 0);
-    }
+    colours.assign(n * 3, 0);
     CostQueue queue(queueStorage);
     for (size_t k = 0; k < n; ++k) {
         if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
@@ -334,9 +359,7 @@ void PropagateBand(const Plane& trimap,
         distance[k] = 0;
         if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
             queue.Push(QueueEntry{static_cast<int32_t>(k), 0});
-            if (colours != nullptr) {
-                std::memcpy(&(*colours)[k * 3], &smoothed[k * 3], 3);
-            }
+            std::memcpy(&colours[k * 3], &smoothed[k * 3], 3);
         }
     }
     while (!queue.Empty()) {
@@ -345,29 +368,72 @@ void PropagateBand(const Plane& trimap,
         if (e.cost != distance[k]) {
             continue;
         }
-        const uint8_t* s0 = &smoothed[k * 3];
-        const int32_t* around = &neighbours[k * 8];
-        for (int slot = 0; slot < 8; ++slot) {
-            if (around[slot] < 0) {
-                continue;
-            }
-            const size_t m = static_cast<size_t>(around[slot]);
-            const uint8_t* s1 = &smoothed[m * 3];
-            int32_t sq = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
-                sq += d * d;
-            }
-            // trunc(sqrt q) + 2; q < 2^18, so the float square root truncates to the same integer.
-            const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
-            // Saturates instead of wrapping on paths longer than any real band.
-            const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
+        const BandLink* end = links.data() + start[k + 1];
+        for (const BandLink* link = links.data() + start[k]; link != end; ++link) {
+            const int32_t cost = AddStep(e.cost, link->step);
+            const size_t m = static_cast<size_t>(link->to);
             if (cost < distance[m]) {
                 distance[m] = cost;
-                if (colours != nullptr) {
-                    std::memcpy(&(*colours)[m * 3], &(*colours)[k * 3], 3);
+                std::memcpy(&colours[m * 3], &colours[k * 3], 3);
+                queue.Push(QueueEntry{link->to, cost});
+            }
+        }
+    }
+}
+
+// The same distances without colours. Only the distances are wanted, and shortest distances do
+// not depend on the order in which equal costs are handed out, so a bucket queue does (Dial's
+// algorithm): every step costs 2 to 443, so the queued costs always lie within kBuckets of the
+// cost being taken. Entries are popped from their bucket last in, first out; stale ones (the
+// pixel has since been reached more cheaply) are skipped.
+void PropagateDistances(const Plane& trimap,
+                        const Band& band,
+                        const std::vector<int32_t>& start,
+                        const std::vector<BandLink>& links,
+                        uint8_t seedValue,
+                        std::vector<int32_t>& distance,
+                        std::vector<BucketEntry>& entries) {
+    constexpr int32_t kBuckets = 512;
+    static_assert(kBuckets > 443 + 2, "a step must not wrap around the buckets");
+    const size_t n = band.pixels.size();
+    distance.assign(n, kUnreached);
+    entries.clear();
+    int32_t head[kBuckets];
+    std::fill(std::begin(head), std::end(head), -1);
+    size_t queued = 0;
+    auto push = [&](int32_t pixel, int32_t cost) {
+        int32_t& first = head[cost & (kBuckets - 1)];
+        entries.push_back(BucketEntry{pixel, first});
+        first = static_cast<int32_t>(entries.size() - 1);
+        ++queued;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
+            continue;
+        }
+        distance[k] = 0;
+        if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
+            push(static_cast<int32_t>(k), 0);
+        }
+    }
+    for (int32_t current = 0; queued > 0; ++current) {
+        int32_t& first = head[current & (kBuckets - 1)];
+        while (first >= 0) {
+            const BucketEntry e = entries[static_cast<size_t>(first)];
+            first = e.next;
+            --queued;
+            const size_t k = static_cast<size_t>(e.pixel);
+            if (distance[k] != current) {
+                continue;
+            }
+            const BandLink* end = links.data() + start[k + 1];
+            for (const BandLink* link = links.data() + start[k]; link != end; ++link) {
+                const int32_t cost = AddStep(current, link->step);
+                const size_t m = static_cast<size_t>(link->to);
+                if (cost < distance[m]) {
+                    distance[m] = cost;
+                    push(link->to, cost);
                 }
-                queue.Push(QueueEntry{static_cast<int32_t>(m), cost});
             }
         }
     }
@@ -406,10 +472,10 @@ void ComputeBandMatte(const SourceView& image,
     std::vector<uint8_t>& foregroundColour = scratch.foregroundColour;
     std::vector<int32_t>& foregroundDistance = scratch.foregroundDistance;
     std::vector<int32_t>& backgroundDistance = scratch.backgroundDistance;
-    std::vector<int32_t>& neighbours = scratch.neighbours;
-    UnknownNeighbours(trimap, band, neighbours);
-    PropagateBand(trimap, band, neighbours, smoothed, 255, foregroundDistance, &foregroundColour, scratch.queue);
-    PropagateBand(trimap, band, neighbours, smoothed, 0, backgroundDistance, nullptr, scratch.queue);
+    LinkUnknownNeighbours(trimap, band, smoothed, scratch.linkStart, scratch.links);
+    PropagateWithColours(trimap, band, scratch.linkStart, scratch.links, smoothed, 255, foregroundDistance,
+                         foregroundColour, scratch.queue);
+    PropagateDistances(trimap, band, scratch.linkStart, scratch.links, 0, backgroundDistance, scratch.buckets);
     uint8_t sigmoid[256];
     SigmoidTable(sigmoid);
     const size_t n = band.pixels.size();
@@ -513,13 +579,18 @@ void GeodesicDistances(const Plane& trimap,
                                 smoothed.data.begin() + static_cast<std::ptrdiff_t>(p * 3 + 3));
         }
     }
-    std::vector<int32_t> neighbours;
-    UnknownNeighbours(trimap, b, neighbours);
+    std::vector<int32_t> start;
+    std::vector<BandLink> links;
+    LinkUnknownNeighbours(trimap, b, bandSmoothed, start, links);
     std::vector<int32_t> bandDistance;
     std::vector<uint8_t> bandColours;
-    std::vector<QueueEntry> queue;
-    PropagateBand(trimap, b, neighbours, bandSmoothed, seedValue, bandDistance,
-                  colours != nullptr ? &bandColours : nullptr, queue);
+    if (colours != nullptr) {
+        std::vector<QueueEntry> queue;
+        PropagateWithColours(trimap, b, start, links, bandSmoothed, seedValue, bandDistance, bandColours, queue);
+    } else {
+        std::vector<BucketEntry> entries;
+        PropagateDistances(trimap, b, start, links, seedValue, bandDistance, entries);
+    }
     distance.assign(trimap.PixelCount(), kUnreached);
     for (size_t p = 0; p < trimap.PixelCount(); ++p) {
         if (trimap.data[p] == seedValue) {

@@ -283,12 +283,22 @@ struct BandQueueEntry {
     int32_t pixel;  // band index
     int32_t cost;
 };
+struct BandLink {
+    int32_t to;    // band index of an unknown neighbour
+    int32_t step;  // cost of the step to it
+};
+struct BucketEntry {
+    int32_t pixel;  // band index
+    int32_t next;   // next entry of the same bucket, or -1
+};
 // Storage of the alpha border's passes, kept by the caller between calls.
 struct BandScratch {
-    std::vector<int32_t> unknown;     // window index of every unknown pixel
-    std::vector<int32_t> pixels;      // window index of every band pixel, raster order
-    std::vector<uint8_t> smoothed;    // 3 per band pixel
-    std::vector<int32_t> neighbours;  // 8 per band pixel
+    std::vector<int32_t> unknown;    // window index of every unknown pixel
+    std::vector<int32_t> pixels;     // window index of every band pixel, raster order
+    std::vector<uint8_t> smoothed;   // 3 per band pixel
+    std::vector<int32_t> linkStart;  // per band pixel, into links
+    std::vector<BandLink> links;
+    std::vector<BucketEntry> buckets;
     std::vector<int32_t> foregroundDistance;
     std::vector<int32_t> backgroundDistance;
     std::vector<uint8_t> foregroundColour;

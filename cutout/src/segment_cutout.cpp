@@ -405,9 +405,9 @@ size_t Workspace::CapacityBytes() const {
            bytes(foreground) + bytes(background) + bytes(regions.root) + bytes(regions.size) +
            bytes(regions.touchesHard) + bytes(regions.newValue) + bytes(rectMask.data) + bytes(windowTrimap.data) +
            bytes(matte.band.data) + bytes(matte.index) + bytes(matte.alpha) + bytes(matte.estimate) +
-           bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) + bytes(band.neighbours) +
-           bytes(band.foregroundDistance) + bytes(band.backgroundDistance) + bytes(band.foregroundColour) +
-           bytes(band.queue);
+           bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) + bytes(band.linkStart) + bytes(band.links) +
+           bytes(band.buckets) + bytes(band.foregroundDistance) + bytes(band.backgroundDistance) +
+           bytes(band.foregroundColour) + bytes(band.queue);
 }
 
 bool ParamsUsable(const CutoutParams& params) {
