@@ -375,34 +375,75 @@ float GridGraph::Solve(bool reuseTrees) {
     return flow_;
 }
 
-float NeighbourBeta(const Plane& workColour) {
-    const int32_t w = workColour.width;
-    const int32_t h = workColour.height;
-    auto v = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        const uint8_t* a = workColour.At(x0, y0);
-        const uint8_t* b = workColour.At(x1, y1);
-        int32_t sum = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
-            sum += d * d;
+namespace {
+
+// v = clamp(|colour difference|^2, 1, 16384) of every neighbour pair, by kind: horizontal pair
+// (x, y)-(x+1, y) at x, y; vertical (x, y)-(x, y+1); diagonal (x, y)-(x+1, y+1); anti-diagonal
+// (x+1, y)-(x, y+1), each at index y * w + x. Pairs that leave the region are left unset.
+struct PairContrasts {
+    std::vector<uint16_t> horizontal;
+    std::vector<uint16_t> vertical;
+    std::vector<uint16_t> diagonal;
+    std::vector<uint16_t> antiDiagonal;
+};
+
+uint16_t Contrast(const uint8_t* a, const uint8_t* b) {
+    int32_t sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
+        sum += d * d;
+    }
+    return static_cast<uint16_t>(std::clamp(sum, 1, 16384));
+}
+
+void MeasureContrasts(const Plane& colour, PairContrasts& v) {
+    const int32_t w = colour.width;
+    const int32_t h = colour.height;
+    const size_t n = colour.PixelCount();
+    for (std::vector<uint16_t>* kind : {&v.horizontal, &v.vertical, &v.diagonal, &v.antiDiagonal}) {
+        kind->assign(n, 0);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = colour.At(0, y);
+        const uint8_t* below = y + 1 < h ? colour.At(0, y + 1) : nullptr;
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t x = 0; x + 1 < w; ++x) {
+            v.horizontal[i + x] = Contrast(row + x * 3, row + (x + 1) * 3);
         }
-        return static_cast<float>(std::clamp(sum, 1, 16384));
-    };
+        if (below == nullptr) {
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            v.vertical[i + x] = Contrast(row + x * 3, below + x * 3);
+        }
+        for (int32_t x = 0; x + 1 < w; ++x) {
+            v.diagonal[i + x] = Contrast(row + x * 3, below + (x + 1) * 3);
+            v.antiDiagonal[i + x] = Contrast(row + (x + 1) * 3, below + x * 3);
+        }
+    }
+}
+
+// beta = 1 / (2 S / N). S is a single-precision sum whose order is part of the definition:
+// horizontal pairs row by row, vertical pairs column by column, then row by row each diagonal
+// pair followed by its anti-diagonal pair.
+float BetaOf(const PairContrasts& v, int32_t w, int32_t h) {
     float s = 0.0f;
     for (int32_t y = 0; y < h; ++y) {
+        const uint16_t* row = &v.horizontal[static_cast<size_t>(y) * w];
         for (int32_t x = 0; x + 1 < w; ++x) {
-            s += v(x, y, x + 1, y);
+            s += static_cast<float>(row[x]);
         }
     }
     for (int32_t x = 0; x < w; ++x) {
         for (int32_t y = 0; y + 1 < h; ++y) {
-            s += v(x, y, x, y + 1);
+            s += static_cast<float>(v.vertical[static_cast<size_t>(y) * w + x]);
         }
     }
     for (int32_t y = 0; y + 1 < h; ++y) {
+        const size_t i = static_cast<size_t>(y) * w;
         for (int32_t x = 0; x + 1 < w; ++x) {
-            s += v(x, y, x + 1, y + 1);
-            s += v(x + 1, y, x, y + 1);
+            s += static_cast<float>(v.diagonal[i + x]);
+            s += static_cast<float>(v.antiDiagonal[i + x]);
         }
     }
     const int64_t pairs = static_cast<int64_t>(2 * h - 1) * (w - 1) + static_cast<int64_t>(w) * (h - 1);
@@ -412,59 +453,60 @@ float NeighbourBeta(const Plane& workColour) {
     return static_cast<float>(1.0 / (2.0 * static_cast<double>(s) / static_cast<double>(pairs)));
 }
 
+}  // namespace
+
+float NeighbourBeta(const Plane& workColour) {
+    PairContrasts v;
+    MeasureContrasts(workColour, v);
+    return BetaOf(v, workColour.width, workColour.height);
+}
+
 float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoothness) {
     const int32_t w = workColour.width;
     const int32_t h = workColour.height;
-    const float beta = NeighbourBeta(workColour);
+    PairContrasts v;
+    MeasureContrasts(workColour, v);
+    const float beta = BetaOf(v, w, h);
     // The weight depends only on v (1..16384) and most regions have few distinct values: each
     // is computed once, with the same single-precision operations.
-    std::vector<float> weightOf(16385, 0.0f);
-    std::vector<uint8_t> known(16385, 0);
-    auto link = [&](int32_t x0, int32_t y0, int k) {
-        const int32_t x1 = x0 + kNeighbourDx[k];
-        const int32_t y1 = y0 + kNeighbourDy[k];
-        const uint8_t* a = workColour.At(x0, y0);
-        const uint8_t* b = workColour.At(x1, y1);
-        int32_t sum = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
-            sum += d * d;
+    std::vector<float> weightOf(16385, -1.0f);
+    auto weight = [&](uint16_t contrast) {
+        float& known = weightOf[contrast];
+        if (known < 0.0f) {
+            known = smoothness * ExpF(-beta * static_cast<float>(contrast));
         }
-        const int32_t v = std::clamp(sum, 1, 16384);
-        if (!known[static_cast<size_t>(v)]) {
-            known[static_cast<size_t>(v)] = 1;
-            weightOf[static_cast<size_t>(v)] = smoothness * ExpF(-beta * static_cast<float>(v));
-        }
-        const float weight = weightOf[static_cast<size_t>(v)];
-        graph.Residual(y0 * w + x0, k) = weight;
-        graph.Residual(y1 * w + x1, kReverse[k]) = weight;
+        return known;
     };
+    // Each node's eight residuals in one go (the pair of directions k and reverse(k) shares
+    // one weight), and the hard-constraint weight K: the largest sum, in direction order, of a
+    // node's positive residuals.
+    float hardWeight = 0.0f;
     for (int32_t y = 0; y < h; ++y) {
         for (int32_t x = 0; x < w; ++x) {
-            if (x + 1 < w) {
-                link(x, y, 3);
-            }
-            if (y + 1 < h) {
-                link(x, y, 5);
-                if (x + 1 < w) {
-                    link(x, y, 4);
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const bool left = x > 0;
+            const bool right = x + 1 < w;
+            const bool up = y > 0;
+            const bool down = y + 1 < h;
+            float r[8];
+            r[0] = up && left ? weight(v.diagonal[i - w - 1]) : kNoEdge;
+            r[1] = up ? weight(v.vertical[i - w]) : kNoEdge;
+            r[2] = up && right ? weight(v.antiDiagonal[i - w]) : kNoEdge;
+            r[3] = right ? weight(v.horizontal[i]) : kNoEdge;
+            r[4] = down && right ? weight(v.diagonal[i]) : kNoEdge;
+            r[5] = down ? weight(v.vertical[i]) : kNoEdge;
+            r[6] = down && left ? weight(v.antiDiagonal[i - 1]) : kNoEdge;
+            r[7] = left ? weight(v.horizontal[i - 1]) : kNoEdge;
+            float* out = graph.Residuals(static_cast<int32_t>(i));
+            float sum = 0.0f;
+            for (int k = 0; k < 8; ++k) {
+                out[k] = r[k];
+                if (r[k] > 0.0f) {
+                    sum += r[k];
                 }
-                if (x > 0) {
-                    link(x, y, 6);
-                }
             }
+            hardWeight = std::max(hardWeight, sum);
         }
-    }
-    float hardWeight = 0.0f;
-    for (int32_t i = 0; i < graph.NodeCount(); ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 8; ++k) {
-            const float r = graph.Residual(i, k);
-            if (r > 0.0f) {
-                sum += r;
-            }
-        }
-        hardWeight = std::max(hardWeight, sum);
     }
     return hardWeight;
 }

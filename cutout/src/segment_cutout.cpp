@@ -35,46 +35,170 @@ void CopyView(const SourceView& source, const Rect& area, Plane& destination) {
     }
 }
 
+// Where each destination column or row takes its block: source range [first, end) and whether
+// the block is clipped (then it is averaged over the pixels it has, not over bw * bh).
+struct BlockSpan {
+    int32_t first;
+    int32_t end;
+    bool clipped;
+};
+
+// Block starts floor(f * i) in single precision, as the definition computes them. The last
+// column takes what is left of the row. Inner blocks always fit in exact arithmetic; the clip
+// only guards the rounding of f * i, and never changes a block that fits.
+void BlockSpans(int32_t sourceSize, int32_t destinationSize, bool lastTakesRest, std::vector<BlockSpan>& spans) {
+    const float f = static_cast<float>(sourceSize) / static_cast<float>(destinationSize);
+    const int32_t block = static_cast<int32_t>(std::ceil(f));
+    spans.resize(static_cast<size_t>(destinationSize));
+    for (int32_t i = 0; i < destinationSize; ++i) {
+        const int32_t first = static_cast<int32_t>(std::floor(f * static_cast<float>(i)));
+        const bool last = lastTakesRest && i == destinationSize - 1;
+        const int32_t end = last ? sourceSize : std::min(first + block, sourceSize);
+        spans[static_cast<size_t>(i)] = {first, end, last || first + block > sourceSize};
+    }
+}
+
 // Box averaging of the area of the source to the destination's preset width and height.
 template <int kChannels, bool kMapped>
 void ShrinkBlocks(const SourceView& source, const Rect& area, Plane& destination) {
-    const int32_t sw = area.w;
-    const int32_t sh = area.h;
     const int32_t dw = destination.width;
     const int32_t dh = destination.height;
-    const float fx = static_cast<float>(sw) / static_cast<float>(dw);
-    const float fy = static_cast<float>(sh) / static_cast<float>(dh);
-    const int32_t bw = static_cast<int32_t>(std::ceil(fx));
-    const int32_t bh = static_cast<int32_t>(std::ceil(fy));
+    const int32_t bw = static_cast<int32_t>(std::ceil(static_cast<float>(area.w) / static_cast<float>(dw)));
+    const int32_t bh = static_cast<int32_t>(std::ceil(static_cast<float>(area.h) / static_cast<float>(dh)));
+    std::vector<BlockSpan> columns;
+    std::vector<BlockSpan> rows;
+    BlockSpans(area.w, dw, true, columns);
+    BlockSpans(area.h, dh, false, rows);
     const int32_t stride = source.pixelStride;
     const uint8_t* map = source.map;
     for (int32_t j = 0; j < dh; ++j) {
-        const int32_t y0 = static_cast<int32_t>(std::floor(fy * static_cast<float>(j)));
-        const int32_t y1 = std::min(y0 + bh, sh);
-        for (int32_t i = 0; i < dw; ++i) {
-            const int32_t x0 = static_cast<int32_t>(std::floor(fx * static_cast<float>(i)));
-            const bool last = i == dw - 1;
-            // The last column takes what is left of the row and clips its rows to the source.
-            // Inner blocks always fit in exact arithmetic; the clip only guards the rounding of
-            // fx * i, and never changes a block that fits.
-            const int32_t x1 = last ? sw : std::min(x0 + bw, sw);
-            const int32_t divisor = last || x0 + bw > sw || y0 + bh > sh ? (x1 - x0) * (y1 - y0) : bw * bh;
+        const BlockSpan& row = rows[static_cast<size_t>(j)];
+        uint8_t* out = destination.At(0, j);
+        for (int32_t i = 0; i < dw; ++i, out += kChannels) {
+            const BlockSpan& column = columns[static_cast<size_t>(i)];
+            const int32_t divisor =
+                column.clipped || row.clipped ? (column.end - column.first) * (row.end - row.first) : bw * bh;
             int32_t sum[kChannels] = {};
-            for (int32_t y = y0; y < y1; ++y) {
-                const uint8_t* p = source.Pixel(area.x + x0, area.y + y);
-                for (int32_t x = x0; x < x1; ++x, p += stride) {
+            for (int32_t y = row.first; y < row.end; ++y) {
+                const uint8_t* p = source.Pixel(area.x + column.first, area.y + y);
+                for (int32_t x = column.first; x < column.end; ++x, p += stride) {
                     for (int c = 0; c < kChannels; ++c) {
                         sum[c] += kMapped ? map[p[c]] : p[c];
                     }
                 }
             }
-            uint8_t* out = destination.At(i, j);
             for (int c = 0; c < kChannels; ++c) {
                 out[c] = static_cast<uint8_t>(divisor > 0 ? sum[c] / divisor : 0);
             }
         }
     }
 }
+
+// The bytes of a trimap view that are hard (0 or 255 once mapped): at most four for the views
+// the library uses (the label image has four). Comparing with them directly, a row test needs
+// no table look-up and the compiler vectorises it; more hard values fall back to the look-up.
+class HardValues {
+public:
+    explicit HardValues(const uint8_t* map) {
+        for (int v = 0; v < 256; ++v) {
+            const uint8_t t = map != nullptr ? map[v] : static_cast<uint8_t>(v);
+            if (t == 0 || t == 255) {
+                if (count_ == 4) {
+                    count_ = 5;
+                    break;
+                }
+                values_[count_++] = static_cast<uint8_t>(v);
+            }
+        }
+        for (int i = count_; i > 0 && i < 4; ++i) {
+            values_[i] = values_[0];
+        }
+    }
+
+    // Whether any of the width values at row (stride bytes apart) is unknown.
+    template <typename UnknownAt>
+    bool AnyUnknown(const uint8_t* row, int32_t width, int32_t stride, const UnknownAt& unknownAt) const {
+        if (count_ == 0) {
+            return width > 0;
+        }
+        if (count_ <= 4 && stride == 4) {
+            return ScanPixels(row, width);
+        }
+        if (count_ <= 4 && stride == 1) {
+            return Scan<1>(row, width);
+        }
+        bool any = false;
+        for (int32_t x = 0; x < width; ++x) {
+            any |= unknownAt(row + static_cast<size_t>(x) * stride);
+        }
+        return any;
+    }
+
+private:
+    bool Unknown(uint8_t v) const { return v != values_[0] && v != values_[1] && v != values_[2] && v != values_[3]; }
+
+    // One byte of every 4-byte pixel (the label): label rows are long runs of one hard value, so
+    // two pixels at a time are compared with the last pair of equal hard labels, one load and
+    // one compare for both; only where the run breaks are the labels tested one by one. The
+    // word of the last pair would reach past the row's last byte, so it is tested alone.
+    bool ScanPixels(const uint8_t* row, int32_t width) const {
+        static constexpr uint8_t kLabelBytes[8] = {255, 0, 0, 0, 255, 0, 0, 0};
+        uint64_t labelMask;
+        std::memcpy(&labelMask, kLabelBytes, sizeof labelMask);
+        uint64_t run = ~labelMask;  // no masked word equals it
+        int32_t x = 0;
+        for (; x + 2 < width; x += 2) {
+            const uint8_t* pair = row + static_cast<size_t>(x) * 4;
+            uint64_t word;
+            std::memcpy(&word, pair, sizeof word);
+            word &= labelMask;
+            if (word == run) {
+                continue;
+            }
+            if (Unknown(pair[0]) || Unknown(pair[4])) {
+                return true;
+            }
+            if (pair[0] == pair[4]) {
+                run = word;
+            }
+        }
+        for (; x < width; ++x) {
+            if (Unknown(row[static_cast<size_t>(x) * 4])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <int kStride>
+    bool Scan(const uint8_t* row, int32_t width) const {
+        const uint8_t h0 = values_[0];
+        const uint8_t h1 = values_[1];
+        const uint8_t h2 = values_[2];
+        const uint8_t h3 = values_[3];
+        auto unknown = [&](int32_t x) {
+            const uint8_t v = row[static_cast<size_t>(x) * kStride];
+            return static_cast<uint8_t>((v != h0) & (v != h1) & (v != h2) & (v != h3));
+        };
+        // Blocks of a fixed 16 values, which the compiler turns into vector compares.
+        uint8_t any = 0;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t block = 0;
+            for (int32_t i = 0; i < 16; ++i) {
+                block |= unknown(x + i);
+            }
+            any |= block;
+        }
+        for (; x < width; ++x) {
+            any |= unknown(x);
+        }
+        return any != 0;
+    }
+
+    uint8_t values_[4] = {};
+    int count_ = 0;
+};
 
 void ShrinkView(const SourceView& source, const Rect& area, Plane& destination) {
     destination.Allocate(destination.width, destination.height, source.channels);
@@ -119,14 +243,11 @@ bool PrepareWorkRegion(const SourceView& colour,
         const uint8_t t = trimap.map != nullptr ? trimap.map[*p] : *p;
         return t != 0 && t != 255;
     };
+    const HardValues hard(trimap.map);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = trimap.Pixel(0, y);
         // Branch-free test of the whole row first: most rows hold no unknown pixel.
-        bool any = false;
-        for (int32_t x = 0; x < width; ++x) {
-            any |= unknownAt(row + static_cast<size_t>(x) * trimap.pixelStride);
-        }
-        if (!any) {
+        if (!hard.AnyUnknown(row, width, trimap.pixelStride, unknownAt)) {
             continue;
         }
         int32_t first = 0;
