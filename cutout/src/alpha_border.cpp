@@ -48,18 +48,19 @@ public:
         if (n == 0) {
             return top;
         }
+        // The hole moves down to a leaf, always to the child of smaller cost (the right one on
+        // equal costs). The choice is computed, not branched on: it is a coin toss to the
+        // branch predictor.
+        QueueEntry* const heap = heap_.data();
         size_t hole = 0;
-        for (;;) {
-            const size_t left = 2 * hole + 1;
-            if (left >= n) {
-                break;
-            }
-            size_t child = left;
-            if (left + 1 < n && heap_[left + 1].cost <= heap_[left].cost) {
-                child = left + 1;
-            }
-            heap_[hole] = heap_[child];
+        for (size_t right = 2; right < n; right = 2 * hole + 2) {
+            const size_t child = right - static_cast<size_t>(heap[right].cost > heap[right - 1].cost);
+            heap[hole] = heap[child];
             hole = child;
+        }
+        if (2 * hole + 1 < n) {  // a last, single child
+            heap[hole] = heap[2 * hole + 1];
+            hole = 2 * hole + 1;
         }
         while (hole > 0) {
             const size_t parent = (hole - 1) / 2;

@@ -227,6 +227,9 @@ private:
     int32_t NextActive();
     void SetOrphanFront(int32_t i);
     void SetOrphanRear(int32_t i);
+    // Growth from node i: the direction of a path found (other: the node across it), or -1.
+    template <bool kSinkTree>
+    int Grow(int32_t i, int32_t& other);
     void Augment(int32_t sourceSide, int32_t sinkSide, int k);
     void ProcessOrphan(int32_t o);
 

@@ -186,7 +186,9 @@ void GridGraph::ProcessOrphan(int32_t o) {
     int32_t bestDistance = kInfiniteDistance;
     int bestK = -1;
     for (int k = 0; k < 8; ++k) {
-        if (own[k] == kNoEdge) {
+        // A sink-tree orphan needs residual toward its new parent; a missing edge (-1) fails that
+        // test before its neighbour, outside the grid, is touched.
+        if (tree ? !(own[k] > 0.0f) : own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
@@ -194,8 +196,8 @@ void GridGraph::ProcessOrphan(int32_t o) {
         if ((flags[un] & kFlagSink) != tree || parent[un] == kParentFree) {
             continue;
         }
-        const float capacity = tree ? own[k] : residual[un * 8 + static_cast<size_t>(kReverse[k])];
-        if (!(capacity > 0.0f)) {
+        // A source-tree orphan needs residual from its new parent.
+        if (!tree && !(residual[un * 8 + static_cast<size_t>(kReverse[k])] > 0.0f)) {
             continue;
         }
         // Walk to the root, or to a node whose distance is already known at this time.
@@ -254,6 +256,53 @@ void GridGraph::ProcessOrphan(int32_t o) {
     }
 }
 
+template <bool kSinkTree>
+inline int GridGraph::Grow(int32_t i, int32_t& other) {
+    uint8_t* const parent = parent_.data();
+    uint8_t* const flags = flags_.data();
+    Clock* const clock = clock_.data();
+    const float* const residual = residual_.data();
+    const size_t ui = static_cast<size_t>(i);
+    const uint8_t tree = kSinkTree ? kFlagSink : 0;
+    const float* own = &residual[ui * 8];
+    const Clock ci = clock[ui];
+    for (int k = 0; k < 8; ++k) {
+        // A source-tree node grows along edges with residual left; a missing edge (-1) fails that
+        // test before its neighbour, outside the grid, is touched.
+        if (kSinkTree ? own[k] == kNoEdge : !(own[k] > 0.0f)) {
+            continue;
+        }
+        const int32_t j = i + offset_[k];
+        const size_t uj = static_cast<size_t>(j);
+        const uint8_t pj = parent[uj];
+        const bool sameTree = (flags[uj] & kFlagSink) == tree;
+        // A neighbour of the same tree that would not be re-parented is skipped whatever the
+        // capacity, so its residual is not read (the outcome is the same either way).
+        if (pj != kParentFree && sameTree &&
+            !(clock[uj].timestamp <= ci.timestamp && clock[uj].distance > ci.distance)) {
+            continue;
+        }
+        // A sink-tree node grows against edges whose neighbour has residual toward it.
+        if (kSinkTree && !(residual[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f)) {
+            continue;
+        }
+        if (pj == kParentFree) {
+            flags[uj] = static_cast<uint8_t>((flags[uj] & ~kFlagSink) | tree);
+            parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            clock[uj] = Clock{ci.timestamp, ci.distance + 1};
+            SetActive(j);
+        } else if (!sameTree) {
+            other = j;
+            return k;
+        } else {
+            // Same tree and re-parented (the test above let it through).
+            parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            clock[uj] = Clock{ci.timestamp, ci.distance + 1};
+        }
+    }
+    return -1;
+}
+
 float GridGraph::Solve(bool reuseTrees) {
     if (!reuseTrees) {
         initialCursor_ = 0;
@@ -289,8 +338,6 @@ float GridGraph::Solve(bool reuseTrees) {
 
     uint8_t* const parent = parent_.data();
     uint8_t* const flags = flags_.data();
-    Clock* const clock = clock_.data();
-    const float* const residual = residual_.data();
     for (;;) {
         int32_t i = -1;
         if (current_ >= 0) {
@@ -308,42 +355,8 @@ float GridGraph::Solve(bool reuseTrees) {
         // Growth.
         const size_t ui = static_cast<size_t>(i);
         const uint8_t tree = flags[ui] & kFlagSink;
-        const float* own = &residual[ui * 8];
-        const Clock ci = clock[ui];
-        int found = -1;
         int32_t other = -1;
-        for (int k = 0; k < 8; ++k) {
-            if (own[k] == kNoEdge) {
-                continue;
-            }
-            const int32_t j = i + offset_[k];
-            const size_t uj = static_cast<size_t>(j);
-            const uint8_t pj = parent[uj];
-            const bool sameTree = (flags[uj] & kFlagSink) == tree;
-            // A neighbour of the same tree that would not be re-parented is skipped whatever the
-            // capacity, so its residual is not read (the outcome is the same either way).
-            if (pj != kParentFree && sameTree &&
-                !(clock[uj].timestamp <= ci.timestamp && clock[uj].distance > ci.distance)) {
-                continue;
-            }
-            if (tree ? !(residual[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f) : !(own[k] > 0.0f)) {
-                continue;
-            }
-            if (pj == kParentFree) {
-                flags[uj] = static_cast<uint8_t>((flags[uj] & ~kFlagSink) | tree);
-                parent[uj] = static_cast<uint8_t>(kReverse[k]);
-                clock[uj] = Clock{ci.timestamp, ci.distance + 1};
-                SetActive(j);
-            } else if (!sameTree) {
-                found = k;
-                other = j;
-                break;
-            } else {
-                // Same tree and re-parented (the test above let it through).
-                parent[uj] = static_cast<uint8_t>(kReverse[k]);
-                clock[uj] = Clock{ci.timestamp, ci.distance + 1};
-            }
-        }
+        const int found = tree ? Grow<true>(i, other) : Grow<false>(i, other);
         ++time_;
         if (found < 0) {
             current_ = -1;
