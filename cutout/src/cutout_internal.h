@@ -231,6 +231,15 @@ private:
     template <bool kSinkTree>
     int Grow(int32_t i, int32_t& other);
     void Augment(int32_t sourceSide, int32_t sinkSide, int k);
+    // Index offset from node i to its parent p (0-7). The walks of augmentation and adoption
+    // chain one parent after the other; reading the offset kept per node saves the table look-up
+    // in each link of that chain. Kept for every parent direction written.
+    int32_t Hop(int32_t i, uint8_t p) const { return hops_ ? hop_[static_cast<size_t>(i)] : offset_[p]; }
+    void SetHop(int32_t i, int p) {
+        if (hops_) {
+            hop_[static_cast<size_t>(i)] = static_cast<int16_t>(offset_[p]);
+        }
+    }
     void ProcessOrphan(int32_t o);
 
     int32_t width_ = 0;
@@ -252,6 +261,9 @@ private:
     std::vector<int32_t> rearOrphans_;
     size_t rearHead_ = 0;
     std::vector<int32_t> path_;  // augmenting path: node * 8 + parent direction
+    std::vector<int32_t> walk_;  // the nodes an adoption walk passed, one per node
+    std::vector<int16_t> hop_;   // offset to the parent, valid where the parent is a neighbour
+    bool hops_ = false;
     int32_t current_ = -1;
     int32_t time_ = 0;
     int32_t solves_ = 0;

@@ -26,6 +26,10 @@ void GridGraph::Reset(int32_t height, int32_t width) {
     parent_.assign(n, kParentFree);
     flags_.assign(n, 0);
     clock_.assign(n, Clock{0, 0});
+    walk_.resize(n);
+    // Offsets fit 16 bits for regions up to 32 766 pixels wide; wider ones look them up.
+    hops_ = width + 1 <= std::numeric_limits<int16_t>::max();
+    hop_.resize(hops_ ? n : 0);
     initialCursor_ = 0;
     appended_.clear();
     appendedHead_ = 0;
@@ -42,8 +46,10 @@ void GridGraph::Reset(int32_t height, int32_t width) {
 size_t GridGraph::CapacityBytes() const {
     return parent_.capacity() + flags_.capacity() + clock_.capacity() * sizeof(Clock) +
            (residual_.capacity() + terminal_.capacity()) * sizeof(float) +
-           (appended_.capacity() + frontOrphans_.capacity() + rearOrphans_.capacity() + path_.capacity()) *
-               sizeof(int32_t);
+           (appended_.capacity() + frontOrphans_.capacity() + rearOrphans_.capacity() + path_.capacity() +
+            walk_.capacity()) *
+               sizeof(int32_t) +
+           hop_.capacity() * sizeof(int16_t);
 }
 
 int64_t GridGraph::EdgeCount() const {
@@ -120,7 +126,7 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     float bottleneck = residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)];
     int32_t i = sourceSide;
     for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
-        const int32_t up = i + offset_[p];
+        const int32_t up = i + Hop(i, p);
         bottleneck = std::min(bottleneck, residual[static_cast<size_t>(up) * 8 + static_cast<size_t>(kReverse[p])]);
         path_.push_back(i * 8 + p);
         i = up;
@@ -132,7 +138,7 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
         bottleneck = std::min(bottleneck, residual[static_cast<size_t>(i) * 8 + p]);
         path_.push_back(i * 8 + p);
-        i += offset_[p];
+        i += Hop(i, p);
     }
     const int32_t sinkRoot = i;
     bottleneck = std::min(bottleneck, -terminal_[static_cast<size_t>(i)]);
@@ -182,6 +188,7 @@ void GridGraph::ProcessOrphan(int32_t o) {
     const uint8_t tree = flags[uo] & kFlagSink;
     const float* own = &residual[uo * 8];
     const int32_t now = time_;
+    int32_t* const walk = walk_.data();  // a parent chain has fewer nodes than the graph
     constexpr int32_t kInfiniteDistance = std::numeric_limits<int32_t>::max();
     int32_t bestDistance = kInfiniteDistance;
     int bestK = -1;
@@ -200,9 +207,11 @@ void GridGraph::ProcessOrphan(int32_t o) {
         if (!tree && !(residual[un * 8 + static_cast<size_t>(kReverse[k])] > 0.0f)) {
             continue;
         }
-        // Walk to the root, or to a node whose distance is already known at this time.
+        // Walk to the root, or to a node whose distance is already known at this time,
+        // remembering the nodes passed: they get their distances at this time afterwards.
         int32_t j = n;
         int32_t d = 0;
+        int32_t* passed = walk;
         for (;;) {
             if (clock[j].timestamp == now) {
                 d += clock[j].distance;
@@ -218,21 +227,23 @@ void GridGraph::ProcessOrphan(int32_t o) {
                 d = kInfiniteDistance;
                 break;
             }
-            j += offset_[p];
+            *passed++ = j;
+            j += Hop(j, p);
         }
         if (d < kInfiniteDistance) {
             if (d < bestDistance) {
                 bestK = k;
                 bestDistance = d;
             }
-            for (j = n; clock[j].timestamp != now; j += offset_[parent[j]]) {
-                clock[j] = Clock{now, d--};
+            for (const int32_t* q = walk; q != passed; ++q) {
+                clock[*q] = Clock{now, d--};
             }
         }
     }
     flags_[uo] &= static_cast<uint8_t>(~kFlagOrphan);
     if (bestK >= 0) {
         parent[uo] = static_cast<uint8_t>(bestK);
+        SetHop(o, bestK);
         clock[uo] = Clock{now, bestDistance + 1};
         return;
     }
@@ -289,6 +300,7 @@ inline int GridGraph::Grow(int32_t i, int32_t& other) {
         if (pj == kParentFree) {
             flags[uj] = static_cast<uint8_t>((flags[uj] & ~kFlagSink) | tree);
             parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            SetHop(j, kReverse[k]);
             clock[uj] = Clock{ci.timestamp, ci.distance + 1};
             SetActive(j);
         } else if (!sameTree) {
@@ -297,6 +309,7 @@ inline int GridGraph::Grow(int32_t i, int32_t& other) {
         } else {
             // Same tree and re-parented (the test above let it through).
             parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            SetHop(j, kReverse[k]);
             clock[uj] = Clock{ci.timestamp, ci.distance + 1};
         }
     }
