@@ -231,10 +231,9 @@ private:
     template <bool kSinkTree>
     int Grow(int32_t i, int32_t& other);
     void Augment(int32_t sourceSide, int32_t sinkSide, int k);
-    // Index offset from node i to its parent p (0-7). The walks of augmentation and adoption
-    // chain one parent after the other; reading the offset kept per node saves the table look-up
-    // in each link of that chain. Kept for every parent direction written.
-    int32_t Hop(int32_t i, uint8_t p) const { return hops_ ? hop_[static_cast<size_t>(i)] : offset_[p]; }
+    // The index offset from a node to its parent (0-7) is kept per node: the walks of
+    // augmentation and adoption chain one parent after the other, and reading the offset there
+    // saves the table look-up in each link of that chain. Set wherever a parent direction is.
     void SetHop(int32_t i, int p) {
         if (hops_) {
             hop_[static_cast<size_t>(i)] = static_cast<int16_t>(offset_[p]);

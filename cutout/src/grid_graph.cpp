@@ -117,6 +117,9 @@ inline void GridGraph::SetOrphanRear(int32_t i) {
 }
 
 void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
+    // A local copy of the hop table's address: the byte stores to the parent and flag arrays
+    // may alias anything, so a member would be read again after each of them.
+    const int16_t* const hop = hops_ ? hop_.data() : nullptr;
     // k: direction from sourceSide to sinkSide. The two chains are walked once to find the
     // bottleneck and remembered (node, parent direction) for the push. The walks follow the
     // parent bytes only; the residuals they read are off the chain of dependent loads.
@@ -126,7 +129,7 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     float bottleneck = residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)];
     int32_t i = sourceSide;
     for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
-        const int32_t up = i + Hop(i, p);
+        const int32_t up = i + (hop != nullptr ? hop[i] : offset_[p]);
         bottleneck = std::min(bottleneck, residual[static_cast<size_t>(up) * 8 + static_cast<size_t>(kReverse[p])]);
         path_.push_back(i * 8 + p);
         i = up;
@@ -138,7 +141,7 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
     for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
         bottleneck = std::min(bottleneck, residual[static_cast<size_t>(i) * 8 + p]);
         path_.push_back(i * 8 + p);
-        i += Hop(i, p);
+        i += hop != nullptr ? hop[i] : offset_[p];
     }
     const int32_t sinkRoot = i;
     bottleneck = std::min(bottleneck, -terminal_[static_cast<size_t>(i)]);
@@ -180,6 +183,7 @@ void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
 }
 
 void GridGraph::ProcessOrphan(int32_t o) {
+    const int16_t* const hop = hops_ ? hop_.data() : nullptr;  // local, as in Augment
     const size_t uo = static_cast<size_t>(o);
     uint8_t* const parent = parent_.data();
     const uint8_t* const flags = flags_.data();
@@ -228,7 +232,7 @@ void GridGraph::ProcessOrphan(int32_t o) {
                 break;
             }
             *passed++ = j;
-            j += Hop(j, p);
+            j += hop != nullptr ? hop[j] : offset_[p];
         }
         if (d < kInfiniteDistance) {
             if (d < bestDistance) {
