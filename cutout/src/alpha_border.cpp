@@ -299,9 +299,12 @@ void LinkUnknownNeighbours(const Plane& trimap,
     const int32_t h = band.height;
     const size_t n = band.pixels.size();
     start.resize(n + 1);
-    links.clear();
+    if (links.size() < n * 8) {
+        links.resize(n * 8);  // at most eight links per pixel; the unused tail is ignored
+    }
+    BandLink* out = links.data();
     for (size_t k = 0; k < n; ++k) {
-        start[k] = static_cast<int32_t>(links.size());
+        start[k] = static_cast<int32_t>(out - links.data());
         const int32_t p = band.pixels[k];
         const int32_t x = p % w;
         const int32_t y = p / w;
@@ -324,11 +327,11 @@ void LinkUnknownNeighbours(const Plane& trimap,
                 }
                 // q < 2^18, so the float square root truncates to the same integer.
                 const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
-                links.push_back(BandLink{m, step});
+                *out++ = BandLink{m, step};
             }
         }
     }
-    start[n] = static_cast<int32_t>(links.size());
+    start[n] = static_cast<int32_t>(out - links.data());
 }
 
 // Saturates instead of wrapping on paths longer than any real band.

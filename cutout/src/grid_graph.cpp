@@ -417,7 +417,7 @@ struct PairContrasts {
     std::vector<uint16_t> antiDiagonal;
 };
 
-uint16_t Contrast(const uint8_t* a, const uint8_t* b) {
+inline uint16_t Contrast(const uint8_t* a, const uint8_t* b) {
     int32_t sum = 0;
     for (int c = 0; c < 3; ++c) {
         const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);

@@ -58,7 +58,9 @@ void BlockSpans(int32_t sourceSize, int32_t destinationSize, bool lastTakesRest,
     }
 }
 
-// Box averaging of the area of the source to the destination's preset width and height.
+// Box averaging of the area of the source to the destination's preset width and height. For
+// each destination row, the block's source rows are first summed per source column; each
+// destination pixel then adds up its block's columns. Integer sums, so the order is free.
 template <int kChannels, bool kMapped>
 void ShrinkBlocks(const SourceView& source, const Rect& area, Plane& destination) {
     const int32_t dw = destination.width;
@@ -71,20 +73,28 @@ void ShrinkBlocks(const SourceView& source, const Rect& area, Plane& destination
     BlockSpans(area.h, dh, false, rows);
     const int32_t stride = source.pixelStride;
     const uint8_t* map = source.map;
+    std::vector<int32_t> columnSums(static_cast<size_t>(area.w) * kChannels);
     for (int32_t j = 0; j < dh; ++j) {
         const BlockSpan& row = rows[static_cast<size_t>(j)];
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        for (int32_t y = row.first; y < row.end; ++y) {
+            const uint8_t* p = source.Pixel(area.x, area.y + y);
+            int32_t* sum = columnSums.data();
+            for (int32_t x = 0; x < area.w; ++x, p += stride, sum += kChannels) {
+                for (int c = 0; c < kChannels; ++c) {
+                    sum[c] += kMapped ? map[p[c]] : p[c];
+                }
+            }
+        }
         uint8_t* out = destination.At(0, j);
         for (int32_t i = 0; i < dw; ++i, out += kChannels) {
             const BlockSpan& column = columns[static_cast<size_t>(i)];
             const int32_t divisor =
                 column.clipped || row.clipped ? (column.end - column.first) * (row.end - row.first) : bw * bh;
             int32_t sum[kChannels] = {};
-            for (int32_t y = row.first; y < row.end; ++y) {
-                const uint8_t* p = source.Pixel(area.x + column.first, area.y + y);
-                for (int32_t x = column.first; x < column.end; ++x, p += stride) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        sum[c] += kMapped ? map[p[c]] : p[c];
-                    }
+            for (int32_t x = column.first; x < column.end; ++x) {
+                for (int c = 0; c < kChannels; ++c) {
+                    sum[c] += columnSums[static_cast<size_t>(x) * kChannels + static_cast<size_t>(c)];
                 }
             }
             for (int c = 0; c < kChannels; ++c) {
