@@ -498,15 +498,21 @@ float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoot
     MeasureContrasts(workColour, v);
     const float beta = BetaOf(v, w, h);
     // The weight depends only on v (1..16384) and most regions have few distinct values: each
-    // is computed once, with the same single-precision operations.
-    std::vector<float> weightOf(16385, -1.0f);
-    auto weight = [&](uint16_t contrast) {
-        float& known = weightOf[contrast];
-        if (known < 0.0f) {
-            known = smoothness * ExpF(-beta * static_cast<float>(contrast));
+    // value that occurs is weighted once, with the same single-precision operations, before the
+    // residuals are written from the table.
+    std::vector<float> weightOf(16385, 0.0f);
+    std::vector<uint8_t> occurs(16385, 0);
+    for (const std::vector<uint16_t>* kind : {&v.horizontal, &v.vertical, &v.diagonal, &v.antiDiagonal}) {
+        for (const uint16_t contrast : *kind) {
+            occurs[contrast] = 1;
         }
-        return known;
-    };
+    }
+    for (size_t contrast = 1; contrast < occurs.size(); ++contrast) {
+        if (occurs[contrast]) {
+            weightOf[contrast] = smoothness * ExpF(-beta * static_cast<float>(contrast));
+        }
+    }
+    auto weight = [&weightOf](uint16_t contrast) { return weightOf[contrast]; };
     // Each node's eight residuals in one go (the pair of directions k and reverse(k) shares
     // one weight), and the hard-constraint weight K: the largest sum, in direction order, of a
     // node's positive residuals.

@@ -21,15 +21,29 @@ constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / 4;
 
 void CopyView(const SourceView& source, const Rect& area, Plane& destination) {
     destination.Allocate(area.w, area.h, source.channels);
+    const int32_t stride = source.pixelStride;
+    const int32_t channels = source.channels;
+    const uint8_t* map = source.map;
     for (int32_t row = 0; row < area.h; ++row) {
         uint8_t* out = destination.At(0, row);
-        if (source.pixelStride == source.channels && source.map == nullptr) {
-            std::memcpy(out, source.Pixel(area.x, area.y + row), static_cast<size_t>(area.w) * source.channels);
-            continue;
-        }
-        for (int32_t x = 0; x < area.w; ++x) {
-            for (int32_t c = 0; c < source.channels; ++c) {
-                *out++ = source.Value(area.x + x, area.y + row, c);
+        const uint8_t* in = source.Pixel(area.x, area.y + row);
+        if (stride == channels && map == nullptr) {
+            std::memcpy(out, in, static_cast<size_t>(area.w) * channels);
+        } else if (channels == 3 && map == nullptr) {
+            for (int32_t x = 0; x < area.w; ++x, in += stride, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        } else if (channels == 1) {
+            for (int32_t x = 0; x < area.w; ++x, in += stride) {
+                *out++ = map != nullptr ? map[*in] : *in;
+            }
+        } else {
+            for (int32_t x = 0; x < area.w; ++x) {
+                for (int32_t c = 0; c < channels; ++c) {
+                    *out++ = source.Value(area.x + x, area.y + row, c);
+                }
             }
         }
     }
