@@ -261,13 +261,20 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
         const int32_t gx = window.x + band.pixels[k] % band.width;
         const int32_t gy = window.y + band.pixels[k] / band.width;
         const uint8_t* c0 = image.Pixel(gx, gy);
+        // The kernel's rows and columns, clamped to the image.
+        const uint8_t* rows[3];
+        size_t columns[3];
+        for (int i = 0; i < 3; ++i) {
+            rows[i] = image.Pixel(0, std::clamp(gy + i - 1, 0, image.height - 1));
+            columns[i] = static_cast<size_t>(std::clamp(gx + i - 1, 0, image.width - 1)) *
+                         static_cast<size_t>(image.pixelStride);
+        }
         float sum[3] = {0, 0, 0};
         float weightSum = 0.0f;
         for (int dy = -1; dy <= 1; ++dy) {
-            const int32_t yy = std::clamp(gy + dy, 0, image.height - 1);
+            const uint8_t* row = rows[dy + 1];
             for (int dx = -1; dx <= 1; ++dx) {
-                const int32_t xx = std::clamp(gx + dx, 0, image.width - 1);
-                const uint8_t* c = image.Pixel(xx, yy);
+                const uint8_t* c = row + columns[dx + 1];
                 int32_t d = static_cast<int32_t>(c0[0]) - c[0];
                 d = std::max(d, static_cast<int32_t>(c0[1]) - c[1]);
                 d = std::max(d, static_cast<int32_t>(c0[2]) - c[2]);

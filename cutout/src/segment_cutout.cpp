@@ -534,8 +534,9 @@ int32_t SegmentCutout(const CutoutParams& params,
     // Hard labels override the cut. Outside the rectangle every pixel is hard.
     for (int32_t y = 0; y < rect.h; ++y) {
         uint8_t* out = rectMask.At(0, y);
-        for (int32_t x = 0; x < rect.w; ++x) {
-            const uint8_t t = trimap.Value(rect.x + x, rect.y + y);
+        const uint8_t* in = trimap.Pixel(rect.x, rect.y + y);
+        for (int32_t x = 0; x < rect.w; ++x, in += trimap.pixelStride) {
+            const uint8_t t = trimap.map != nullptr ? trimap.map[*in] : *in;
             if (t == 0 || t == 255) {
                 out[x] = t;
             }
@@ -713,18 +714,20 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     windowTrimap.Allocate(window.w, window.h, 1);
     for (int32_t y = 0; y < window.h; ++y) {
         uint8_t* out = windowTrimap.At(0, y);
-        for (int32_t x = 0; x < window.w; ++x) {
-            const int32_t gx = window.x + x;
-            const int32_t gy = window.y + y;
-            const uint8_t label = at(labels, gx, gy)[3];
-            const bool inRegion = x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h;
-            if (!inRegion) {
-                out[x] = kTrimapOfLabel.map[label];
-            } else if (label == 255 || label == 0) {
-                out[x] = label;
-            } else {
-                out[x] = maskAt(gx, gy) >= 128 ? 192 : 64;
-            }
+        const int32_t gy = window.y + y;
+        const uint8_t* label = at(labels, window.x, gy) + 3;  // 4 bytes apart
+        const bool rowInRegion = y >= inner.y && y < inner.y + inner.h;
+        const int32_t regionBegin = rowInRegion ? inner.x : window.w;
+        const int32_t regionEnd = rowInRegion ? inner.x + inner.w : window.w;
+        for (int32_t x = 0; x < regionBegin; ++x) {
+            out[x] = kTrimapOfLabel.map[label[static_cast<size_t>(x) * 4]];
+        }
+        for (int32_t x = regionBegin; x < regionEnd; ++x) {
+            const uint8_t l = label[static_cast<size_t>(x) * 4];
+            out[x] = l == 255 || l == 0 ? l : (maskAt(window.x + x, gy) >= 128 ? 192 : 64);
+        }
+        for (int32_t x = regionEnd; x < window.w; ++x) {
+            out[x] = kTrimapOfLabel.map[label[static_cast<size_t>(x) * 4]];
         }
     }
     MarkBorderBand(windowTrimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())),
