@@ -172,7 +172,7 @@ struct Band {
     int32_t height;
     Plane& map;
     std::vector<int32_t>& pixels;  // window index of each band pixel, raster order
-    std::vector<int32_t>& index;   // band index, valid only where map != 0
+    IndexBuffer& index;            // band index, valid only where map != 0
 };
 
 // The passes keep the image's column range 1..W-2 and row range 1..H-2; pixels outside the
@@ -221,9 +221,7 @@ void BuildBand(const Plane& trimap,
     // Band pixels in raster order (the seeds are queued in that order).
     band.pixels.clear();
     const size_t count = trimap.PixelCount();
-    if (band.index.size() < count) {
-        band.index.resize(count);
-    }
+    band.index.Reserve(count);
     for (size_t p = 0; p < count;) {
         if (p + 8 <= count) {
             uint64_t word;
@@ -306,12 +304,10 @@ void LinkUnknownNeighbours(const Plane& trimap,
     const int32_t h = band.height;
     const size_t n = band.pixels.size();
     start.resize(n + 1);
-    if (links.size() < n * 8) {
-        links.resize(n * 8);  // at most eight links per pixel; the unused tail is ignored
-    }
-    BandLink* out = links.data();
+    links.clear();
+    links.reserve(n * 8);  // at most eight per pixel: no reallocation below
     for (size_t k = 0; k < n; ++k) {
-        start[k] = static_cast<int32_t>(out - links.data());
+        start[k] = static_cast<int32_t>(links.size());
         const int32_t p = band.pixels[k];
         const int32_t x = p % w;
         const int32_t y = p / w;
@@ -334,11 +330,11 @@ void LinkUnknownNeighbours(const Plane& trimap,
                 }
                 // q < 2^18, so the float square root truncates to the same integer.
                 const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
-                *out++ = BandLink{m, step};
+                links.push_back(BandLink{m, step});
             }
         }
     }
-    start[n] = static_cast<int32_t>(out - links.data());
+    start[n] = static_cast<int32_t>(links.size());
 }
 
 // Saturates instead of wrapping on paths longer than any real band.
@@ -545,7 +541,7 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 
 void BuildBandMap(const Plane& trimap, Plane& band) {
     std::vector<int32_t> pixels;
-    std::vector<int32_t> index;
+    IndexBuffer index;
     std::vector<int32_t> unknown;
     Band b{trimap.width, trimap.height, band, pixels, index};
     BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b, unknown);
@@ -555,7 +551,7 @@ void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
     // Band pixels of an arbitrary band map, in raster order.
     Plane map = band;
     std::vector<int32_t> pixels;
-    std::vector<int32_t> index;
+    IndexBuffer index;
     Band b{band.width, band.height, map, pixels, index};
     for (size_t p = 0; p < band.PixelCount(); ++p) {
         if (band.data[p] != 0) {
@@ -579,7 +575,8 @@ void GeodesicDistances(const Plane& trimap,
     // Every trimap-128 pixel and every seed must be in the band map (as BuildBandMap makes it).
     Plane map = band;
     std::vector<int32_t> pixels;
-    std::vector<int32_t> index(band.PixelCount());
+    IndexBuffer index;
+    index.Reserve(band.PixelCount());
     Band b{band.width, band.height, map, pixels, index};
     std::vector<uint8_t> bandSmoothed;
     for (size_t p = 0; p < band.PixelCount(); ++p) {

@@ -287,9 +287,27 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 // The alpha border's results kept per band pixel (band map != 0) of a window: alpha of the
 // unknown pixels (band 255) and their estimated colour. Known pixels take their trimap value as
 // alpha and their input colour as estimate. Window rules as for MatteBorderWindow.
+// One int32 per window pixel, valid only where written. Grown with new[] and never filled, so
+// the pages of a large window that are never written are never touched either.
+struct IndexBuffer {
+    std::unique_ptr<int32_t[]> data;
+    size_t capacity = 0;
+
+    void Reserve(size_t n) {
+        if (n > capacity) {
+            data.reset();
+            capacity = 0;
+            data.reset(new int32_t[n]);
+            capacity = n;
+        }
+    }
+    int32_t& operator[](size_t i) { return data[i]; }
+    const int32_t& operator[](size_t i) const { return data[i]; }
+};
+
 struct BandMatte {
     Plane band;                     // 255 unknown, 128 known next to unknown, 0 elsewhere
-    std::vector<int32_t> index;     // band pixel index per window pixel, valid only where band != 0
+    IndexBuffer index;              // band pixel index per window pixel, valid only where band != 0
     std::vector<uint8_t> alpha;     // per band pixel
     std::vector<uint8_t> estimate;  // 3 per band pixel
 };

@@ -550,10 +550,10 @@ size_t Workspace::CapacityBytes() const {
     return bytes(work.colour.data) + bytes(work.trimap.data) + bytes(work.mask.data) + graph.CapacityBytes() +
            bytes(foreground) + bytes(background) + bytes(regions.root) + bytes(regions.size) +
            bytes(regions.touchesHard) + bytes(regions.newValue) + bytes(rectMask.data) + bytes(windowTrimap.data) +
-           bytes(matte.band.data) + bytes(matte.index) + bytes(matte.alpha) + bytes(matte.estimate) +
-           bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) + bytes(band.linkStart) + bytes(band.links) +
-           bytes(band.buckets) + bytes(band.foregroundDistance) + bytes(band.backgroundDistance) +
-           bytes(band.foregroundColour) + bytes(band.queue);
+           bytes(matte.band.data) + matte.index.capacity * sizeof(int32_t) + bytes(matte.alpha) +
+           bytes(matte.estimate) + bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) +
+           bytes(band.linkStart) + bytes(band.links) + bytes(band.buckets) + bytes(band.foregroundDistance) +
+           bytes(band.backgroundDistance) + bytes(band.foregroundColour) + bytes(band.queue);
 }
 
 bool ParamsUsable(const CutoutParams& params) {
