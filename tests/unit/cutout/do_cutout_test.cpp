@@ -10,6 +10,7 @@
 
 #include "cutout.h"
 #include "cutout_fixtures.h"
+#include "failing_allocator.h"
 
 namespace {
 
@@ -269,6 +270,36 @@ TEST(DoCutout, ReusedBuffersAndConcurrentCallsGiveTheSameBytes) {
     for (int t = 0; t < 4; ++t) {
         EXPECT_TRUE(same[t]) << "thread " << t;
     }
+}
+
+// A failed allocation anywhere in a call leaves both buffers as they were, and the calls after
+// it give the right bytes. Each call is larger than the last, without reduction, so that every
+// kept buffer has to grow; the n-th allocation of the call fails, for n = 0, 1, 2, ... until a
+// call needs fewer.
+TEST(DoCutout, FailedAllocationLeavesBothBuffersUnchanged) {
+    int failures = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        const int32_t size = 340 + 3 * n;
+        const Buffers input = MakeDisc(size, size, Disc{size / 2.0, size / 2.0, size / 3.0}, 6, 0);
+        CutoutParams params = EdgeClipParams(1, 3);
+        params.reduce = 0;
+        Buffers b = input;
+        cutout_test::FailAllocationsAfter(n);
+        b.Run(params);
+        cutout_test::StopFailingAllocations();
+        if (!cutout_test::AllocationFailed()) {
+            Buffers expected = input;
+            expected.Run(params);
+            EXPECT_EQ(b.labels, expected.labels);
+            EXPECT_EQ(b.result, expected.result);
+            break;
+        }
+        ++failures;
+        ASSERT_EQ(b.labels, input.labels);
+        ASSERT_EQ(b.result, input.result);
+    }
+    EXPECT_GT(failures, 10);
 }
 
 struct DiscCase {
