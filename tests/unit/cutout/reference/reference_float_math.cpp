@@ -1,7 +1,12 @@
 // exp and log as the library defines them: the float nearest to the true value. Evaluated here
 // in x87 extended precision (64-bit significand) with a relative error near 1e-18, so the float
 // is the correctly rounded one unless the true value lies that close to a rounding boundary. The
-// library reaches its float by another route (double precision, reduction by ln 2).
+// library reaches its float by another route (double precision, reduction by ln 2), whose
+// last-bit agreement its own comment leaves open near rounding boundaries. Compared over every
+// float, the two agree on exp for every input from -104 to 89, and on log for every positive
+// input but three, where the library's float is one unit in the last place low:
+// 0x1.bacb4ap+25, 0x1.b121a6p+76 and 0x1.6351d8p+95. Only the first lies in the range of
+// 2 pi det that the colour models can reach (below 1e15).
 #include <cmath>
 #include <limits>
 
