@@ -1,20 +1,24 @@
 // Cutout benchmark: the Edge clip's own calls on photographs and screen-like images, timed side
 // by side with OpenCV's grabCut (one iteration, initialised from the same labels) when OpenCV is
-// available. Prints the median milliseconds of each case and the ratio to the peer. Outputs are
-// checked byte for byte against the reference implementation when it is linked in.
+// available. Prints the minimum and median milliseconds of each case and the ratio of medians to
+// the peer. Outputs are checked byte for byte against the reference implementation when it is
+// linked in. Repeated calls run on one thread, as the Edge clip makes them.
 //
 // Usage: cutout_bench [image-dir] [repetitions] [filter]
 //   image-dir holds binary PPM photographs (scripts/setup-bench writes them to build/bench-data);
-//   filter keeps only the cases whose "stage/image" name contains it (e.g. "brush/", "/astronaut")
+//   filter keeps only the cases whose "stage/image" name contains it (stages small, lasso, brush,
+//   large; e.g. "brush/", "/astronaut")
 //   and then leaves out the peer, for profiling.
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -230,10 +234,10 @@ void StampBrush(Call& c, int x0, int y0, int x1, int y1, bool add) {
     }
 }
 
-double Millis(const std::function<void()>& body) {
-    const auto start = std::chrono::steady_clock::now();
-    body();
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+double ProcessCpuMillis() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 double Median(std::vector<double> v) {
@@ -241,15 +245,44 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-double TimeCutout(const Call& input, int repetitions) {
-    std::vector<double> times;
+// Wall-clock and processor time of repeated calls. On a machine shared with other work the
+// processor time (all threads of this process) is the steadier figure: it leaves out the time
+// the process waited for a core.
+struct Timing {
+    double min = 0;
+    double median = 0;
+    double cpuMin = 0;
+    double cpuMedian = 0;
+};
+
+class Timer {
+public:
+    void Measure(const std::function<void()>& body) {
+        const double cpu = ProcessCpuMillis();
+        const auto start = std::chrono::steady_clock::now();
+        body();
+        wall_.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        cpu_.push_back(ProcessCpuMillis() - cpu);
+    }
+    Timing Result() const {
+        return {*std::min_element(wall_.begin(), wall_.end()), Median(wall_),
+                *std::min_element(cpu_.begin(), cpu_.end()), Median(cpu_)};
+    }
+
+private:
+    std::vector<double> wall_;
+    std::vector<double> cpu_;
+};
+
+Timing TimeCutout(const Call& input, int repetitions) {
+    Timer timer;
     for (int r = 0; r < repetitions; ++r) {
         Call c = input;
         CutoutImage label{c.width, c.height, c.width * c.height * 4, 1, c.labels.data()};
         CutoutImage result{c.width, c.height, c.width * c.height * 4, 1, c.result.data()};
-        times.push_back(Millis([&] { DoCutout(&label, &result, &c.params); }));
+        timer.Measure([&] { DoCutout(&label, &result, &c.params); });
     }
-    return Median(times);
+    return timer.Result();
 }
 
 // "identical", "DIFFERENT" or "-" (no reference linked).
@@ -270,7 +303,7 @@ const char* CheckAgainstReference(const Call& input) {
 #endif
 }
 
-double TimeGrabCut(const Call& input, int repetitions) {
+Timing TimeGrabCut(const Call& input, int repetitions) {
 #ifdef CUTOUT_BENCH_OPENCV
     cv::Mat image(input.height, input.width, CV_8UC3);
     cv::Mat initial(input.height, input.width, CV_8UC1);
@@ -284,18 +317,18 @@ double TimeGrabCut(const Call& input, int repetitions) {
                                                                          : cv::GC_PR_FGD;
         }
     }
-    std::vector<double> times;
+    Timer timer;
     for (int r = 0; r < repetitions; ++r) {
         cv::Mat mask = initial.clone();
         cv::Mat bgd;
         cv::Mat fgd;
-        times.push_back(Millis([&] { cv::grabCut(image, mask, cv::Rect(), bgd, fgd, 1, cv::GC_INIT_WITH_MASK); }));
+        timer.Measure([&] { cv::grabCut(image, mask, cv::Rect(), bgd, fgd, 1, cv::GC_INIT_WITH_MASK); });
     }
-    return Median(times);
+    return timer.Result();
 #else
     (void)input;
     (void)repetitions;
-    return 0;
+    return {};
 #endif
 }
 
@@ -324,15 +357,78 @@ long PeakKilobytesOfChild(const Call& input) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A stage of calls with a 20-pixel band along a closed outline around the middle of each scene
+// (the object), timed beside grabCut when the peer is on. Returns nothing; prints one row per
+// scene and a summary line.
+void RunOutlineStage(const std::vector<Scene>& scenes,
+                     int repetitions,
+                     bool peer,
+                     const std::function<bool(const std::string&)>& selected) {
+    std::printf("%-12s %9s %13s %13s %15s %13s %9s\n", "image", "size", "ms min/med", "cpu min/med", "grabCut ms/cpu",
+                "ratio ms/cpu", "output");
+    std::vector<double> medians;
+    std::vector<double> cpuMedians;
+    std::vector<double> ratios;
+    std::vector<double> cpuRatios;
+    for (const Scene& s : scenes) {
+        if (!selected(s.name)) {
+            continue;
+        }
+        const int w = s.image.width;
+        const int h = s.image.height;
+        Call c = Prepare(s.image, 2);
+        StampOutline(c, w / 2.0, h / 2.0, w * 19.0 / 50.0, h * 5.0 / 14.0, 20);
+        const Timing ours = TimeCutout(c, repetitions);
+        medians.push_back(ours.median);
+        cpuMedians.push_back(ours.cpuMedian);
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", w, h);
+        char wall[32];
+        std::snprintf(wall, sizeof wall, "%.2f/%.2f", ours.min, ours.median);
+        char cpu[32];
+        std::snprintf(cpu, sizeof cpu, "%.2f/%.2f", ours.cpuMin, ours.cpuMedian);
+        char theirs[32] = "-";
+        char ratio[32] = "-";
+        if (peer) {
+            const Timing grabCut = TimeGrabCut(c, std::max(3, repetitions / 3));
+            ratios.push_back(grabCut.median / ours.median);
+            cpuRatios.push_back(grabCut.cpuMedian / ours.cpuMedian);
+            std::snprintf(theirs, sizeof theirs, "%.1f/%.1f", grabCut.median, grabCut.cpuMedian);
+            std::snprintf(ratio, sizeof ratio, "%.1fx/%.1fx", ratios.back(), cpuRatios.back());
+        }
+        std::printf("%-12s %9s %13s %13s %15s %13s %9s\n", s.name.c_str(), size, wall, cpu, theirs, ratio,
+                    CheckAgainstReference(c));
+    }
+    if (medians.empty()) {
+        return;
+    }
+    std::printf("median over images: %.2f ms (cpu %.2f ms)", Median(medians), Median(cpuMedians));
+    if (!ratios.empty()) {
+        std::printf(", ratio to grabCut %.1fx (lowest %.1fx), by cpu %.1fx (lowest %.1fx)", Median(ratios),
+                    *std::min_element(ratios.begin(), ratios.end()), Median(cpuRatios),
+                    *std::min_element(cpuRatios.begin(), cpuRatios.end()));
+    }
+    std::printf("\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string dir = argc > 1 ? argv[1] : "build/bench-data";
     const int repetitions = argc > 2 ? std::max(1, std::atoi(argv[2])) : 15;
     const std::string filter = argc > 3 ? argv[3] : "";
-    auto selected = [&](const char* stage, const std::string& image) {
-        return (std::string(stage) + "/" + image).find(filter) != std::string::npos;
+    auto selectedIn = [&](const char* stage) {
+        return [&filter, stage](const std::string& image) {
+            return (std::string(stage) + "/" + image).find(filter) != std::string::npos;
+        };
     };
+    double load[3] = {0, 0, 0};
+    if (getloadavg(load, 3) == 3) {
+        std::printf(
+            "load average %.2f %.2f %.2f on %ld processors; times are min/median (wall clock and processor time) of %d "
+            "calls\n",
+            load[0], load[1], load[2], sysconf(_SC_NPROCESSORS_ONLN), repetitions);
+    }
     std::vector<Scene> photos;
     for (const char* name : {"astronaut", "coffee", "chelsea", "rocket", "motorcycle"}) {
         Rgb image;
@@ -350,79 +446,73 @@ int main(int argc, char** argv) {
     std::printf("OpenCV not found at configure time: no side-by-side figures\n");
 #endif
 
+    std::printf("\nsmall photographs: 0.15-0.3 megapixels, 20-pixel band around the object, mode 2, alpha border 3\n");
+    // Native size where the photograph is in range, otherwise scaled with its aspect kept.
+    std::vector<Scene> smallScenes;
+    for (const Scene& p : photos) {
+        const double megapixels = p.image.width * static_cast<double>(p.image.height) / 1e6;
+        const double target = std::clamp(megapixels, 0.15, 0.3);
+        const double scale = std::sqrt(target / megapixels);
+        smallScenes.push_back({p.name, scale == 1.0 ? p.image
+                                                    : Resize(p.image, static_cast<int>(p.image.width * scale + 0.5),
+                                                             static_cast<int>(p.image.height * scale + 0.5))});
+    }
+    smallScenes.push_back({"screen-1", Screen(560, 400, 5)});
+    RunOutlineStage(smallScenes, repetitions * 2, peer, selectedIn("small"));
+
     std::printf("\nlasso stage: 1000 x 700, 20-pixel band along a closed outline, mode 2, alpha border 3\n");
-    std::printf("%-14s %10s %12s %8s %10s\n", "image", "cutout ms", "grabCut ms", "ratio", "output");
     std::vector<Scene> lassoScenes;
     for (const Scene& p : photos) {
         lassoScenes.push_back({p.name, Resize(p.image, 1000, 700)});
     }
     lassoScenes.push_back({"screen-1", Screen(1000, 700, 1)});
     lassoScenes.push_back({"screen-2", Screen(1000, 700, 2)});
-    std::vector<double> lassoTimes;
-    std::vector<double> ratios;
-    for (const Scene& s : lassoScenes) {
-        if (!selected("lasso", s.name)) {
-            continue;
-        }
-        Call c = Prepare(s.image, 2);
-        StampOutline(c, 500, 350, 380, 250, 20);
-        const double ours = TimeCutout(c, repetitions);
-        const double theirs = peer ? TimeGrabCut(c, std::max(3, repetitions / 3)) : 0;
-        lassoTimes.push_back(ours);
-        if (peer) {
-            ratios.push_back(theirs / ours);
-            std::printf("%-14s %10.2f %12.2f %7.1fx %10s\n", s.name.c_str(), ours, theirs, theirs / ours,
-                        CheckAgainstReference(c));
-        } else {
-            std::printf("%-14s %10.2f %12s %8s %10s\n", s.name.c_str(), ours, "-", "-", CheckAgainstReference(c));
-        }
-    }
-    std::printf("median over images: %.2f ms", lassoTimes.empty() ? 0.0 : Median(lassoTimes));
-    if (peer && !ratios.empty()) {
-        std::printf(", ratio to grabCut %.1fx (lowest %.1fx)", Median(ratios),
-                    *std::min_element(ratios.begin(), ratios.end()));
-    }
-    std::printf("\n");
+    RunOutlineStage(lassoScenes, repetitions, peer, selectedIn("lasso"));
 
     std::printf("\nbrush stage: 1920 x 1080, one 20-pixel segment, brush radius 1, update radius 30, alpha border 3\n");
-    std::printf("%-14s %10s %10s %10s\n", "image", "mode 1 ms", "mode 2 ms", "output");
+    std::printf("%-12s %13s %13s %13s %13s %9s\n", "image", "mode 1 ms", "mode 1 cpu", "mode 2 ms", "mode 2 cpu",
+                "output");
     std::vector<Scene> brushScenes;
     for (const Scene& p : photos) {
         brushScenes.push_back({p.name, Resize(p.image, 1920, 1080)});
     }
     brushScenes.push_back({"screen-1", Screen(1920, 1080, 3)});
     std::vector<double> brushTimes;
+    const auto brushSelected = selectedIn("brush");
     for (const Scene& s : brushScenes) {
-        if (!selected("brush", s.name)) {
+        if (!brushSelected(s.name)) {
             continue;
         }
-        double t[2];
+        char t[2][32];
+        char cpu[2][32];
         const char* check = "identical";
         for (int mode = 1; mode <= 2; ++mode) {
             Call c = Prepare(s.image, mode);
             // One 20-pixel segment crossing the lasso's edge at the right of the ellipse.
             StampBrush(c, 1586, 530, 1598, 546, mode == 1);
-            t[mode - 1] = TimeCutout(c, repetitions * 2);
-            brushTimes.push_back(t[mode - 1]);
+            const Timing timing = TimeCutout(c, repetitions * 2);
+            std::snprintf(t[mode - 1], sizeof t[mode - 1], "%.2f/%.2f", timing.min, timing.median);
+            std::snprintf(cpu[mode - 1], sizeof cpu[mode - 1], "%.2f/%.2f", timing.cpuMin, timing.cpuMedian);
+            brushTimes.push_back(timing.median);
             const char* r = CheckAgainstReference(c);
             if (std::strcmp(r, "identical") != 0) {
                 check = r;
             }
         }
-        std::printf("%-14s %10.2f %10.2f %10s\n", s.name.c_str(), t[0], t[1], check);
+        std::printf("%-12s %13s %13s %13s %13s %9s\n", s.name.c_str(), t[0], cpu[0], t[1], cpu[1], check);
     }
     std::printf("median over images and modes: %.2f ms\n", brushTimes.empty() ? 0.0 : Median(brushTimes));
 
     std::printf("\nlarge crop: 3840 x 2160, long 20-pixel band, mode 2, alpha border 3\n");
-    if (selected("large", photos.empty() ? "screen" : photos[0].name)) {
+    if (selectedIn("large")(photos.empty() ? "screen" : photos[0].name)) {
         const Rgb image = photos.empty() ? Screen(3840, 2160, 4) : Resize(photos[0].image, 3840, 2160);
         Call c = Prepare(image, 2);
         StampOutline(c, 1920, 1080, 1700, 950, 20);
-        const double ours = TimeCutout(c, std::max(3, repetitions / 3));
+        const Timing ours = TimeCutout(c, std::max(3, repetitions / 3));
         const long peak = PeakKilobytesOfChild(c);
-        std::printf("%s: %.2f ms, peak memory growth %ld MiB (inputs %zu MiB), output %s\n",
-                    photos.empty() ? "screen" : photos[0].name.c_str(), ours, peak, (c.labels.size() * 2) >> 20,
-                    CheckAgainstReference(c));
+        std::printf("%s: %.2f/%.2f ms (cpu %.2f/%.2f), peak memory growth %ld MiB (inputs %zu MiB), output %s\n",
+                    photos.empty() ? "screen" : photos[0].name.c_str(), ours.min, ours.median, ours.cpuMin,
+                    ours.cpuMedian, peak, (c.labels.size() * 2) >> 20, CheckAgainstReference(c));
     }
     return 0;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -17,15 +18,14 @@ constexpr int32_t kUnreached = std::numeric_limits<int32_t>::max();
 
 // The carried colour is not stored in the entry: an entry is used only while its cost equals the
 // pixel's distance, and then it is the pixel's last push, whose colour is the pixel's colour.
-struct QueueEntry {
-    int32_t pixel;
-    int32_t cost;
-};
+using QueueEntry = BandQueueEntry;
 
 // Binary min-heap on cost. Ties are broken by these exact procedures (they decide which colour a
-// pixel carries when two paths cost the same), so no library heap is used.
+// pixel carries when two paths cost the same), so no library heap is used. The storage is the
+// caller's, emptied first.
 class CostQueue {
 public:
+    explicit CostQueue(std::vector<QueueEntry>& storage) : heap_(storage) { heap_.clear(); }
     bool Empty() const { return heap_.empty(); }
     void Push(const QueueEntry& entry) {
         heap_.push_back(entry);
@@ -48,18 +48,19 @@ public:
         if (n == 0) {
             return top;
         }
+        // The hole moves down to a leaf, always to the child of smaller cost (the right one on
+        // equal costs). The choice is computed, not branched on: it is a coin toss to the
+        // branch predictor.
+        QueueEntry* const heap = heap_.data();
         size_t hole = 0;
-        for (;;) {
-            const size_t left = 2 * hole + 1;
-            if (left >= n) {
-                break;
-            }
-            size_t child = left;
-            if (left + 1 < n && heap_[left + 1].cost <= heap_[left].cost) {
-                child = left + 1;
-            }
-            heap_[hole] = heap_[child];
+        for (size_t right = 2; right < n; right = 2 * hole + 2) {
+            const size_t child = right - static_cast<size_t>(heap[right].cost > heap[right - 1].cost);
+            heap[hole] = heap[child];
             hole = child;
+        }
+        if (2 * hole + 1 < n) {  // a last, single child
+            heap[hole] = heap[2 * hole + 1];
+            hole = 2 * hole + 1;
         }
         while (hole > 0) {
             const size_t parent = (hole - 1) / 2;
@@ -74,7 +75,7 @@ public:
     }
 
 private:
-    std::vector<QueueEntry> heap_;
+    std::vector<QueueEntry>& heap_;
 };
 
 // Number of leading positions i < n where a[i] == b[i], eight bytes at a time.
@@ -164,25 +165,29 @@ void SpatialTaps(float taps[2]) {
 }
 
 // The band of a window: B per window pixel (255 unknown, 128 known next to unknown along a row
-// or column, 0 elsewhere) and the band pixels (B != 0) in raster order with their index.
+// or column, 0 elsewhere) and the band pixels (B != 0) in raster order with their index. The
+// storage belongs to the caller.
 struct Band {
-    int32_t width = 0;
-    int32_t height = 0;
-    Plane map;
-    std::vector<int32_t> pixels;       // window index of each band pixel, raster order
-    std::unique_ptr<int32_t[]> index;  // band index, valid only where map != 0
+    int32_t width;
+    int32_t height;
+    Plane& map;
+    std::vector<int32_t>& pixels;  // window index of each band pixel, raster order
+    IndexBuffer& index;            // band index, valid only where map != 0
 };
 
 // The passes keep the image's column range 1..W-2 and row range 1..H-2; pixels outside the
 // window count as known. Only the neighbours of unknown pixels are visited: a known pixel is
 // marked exactly when a row or column neighbour is unknown.
-void BuildBand(const Plane& trimap, const Rect& window, int32_t imageWidth, int32_t imageHeight, Band& band) {
+void BuildBand(const Plane& trimap,
+               const Rect& window,
+               int32_t imageWidth,
+               int32_t imageHeight,
+               Band& band,
+               std::vector<int32_t>& unknown) {
     const int32_t w = trimap.width;
     const int32_t h = trimap.height;
-    band.width = w;
-    band.height = h;
     band.map.Allocate(w, h, 1);
-    std::vector<int32_t> unknown;
+    unknown.clear();
     for (int32_t y = 0; y < h; ++y) {
         const uint8_t* row = trimap.At(0, y);
         const uint8_t* p = row;
@@ -215,8 +220,8 @@ void BuildBand(const Plane& trimap, const Rect& window, int32_t imageWidth, int3
     }
     // Band pixels in raster order (the seeds are queued in that order).
     band.pixels.clear();
-    band.index.reset(new int32_t[trimap.PixelCount() > 0 ? trimap.PixelCount() : 1]);
     const size_t count = trimap.PixelCount();
+    band.index.Reserve(count);
     for (size_t p = 0; p < count;) {
         if (p + 8 <= count) {
             uint64_t word;
@@ -254,13 +259,20 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
         const int32_t gx = window.x + band.pixels[k] % band.width;
         const int32_t gy = window.y + band.pixels[k] / band.width;
         const uint8_t* c0 = image.Pixel(gx, gy);
+        // The kernel's rows and columns, clamped to the image.
+        const uint8_t* rows[3];
+        size_t columns[3];
+        for (int i = 0; i < 3; ++i) {
+            rows[i] = image.Pixel(0, std::clamp(gy + i - 1, 0, image.height - 1));
+            columns[i] = static_cast<size_t>(std::clamp(gx + i - 1, 0, image.width - 1)) *
+                         static_cast<size_t>(image.pixelStride);
+        }
         float sum[3] = {0, 0, 0};
         float weightSum = 0.0f;
         for (int dy = -1; dy <= 1; ++dy) {
-            const int32_t yy = std::clamp(gy + dy, 0, image.height - 1);
+            const uint8_t* row = rows[dy + 1];
             for (int dx = -1; dx <= 1; ++dx) {
-                const int32_t xx = std::clamp(gx + dx, 0, image.width - 1);
-                const uint8_t* c = image.Pixel(xx, yy);
+                const uint8_t* c = row + columns[dx + 1];
                 int32_t d = static_cast<int32_t>(c0[0]) - c[0];
                 d = std::max(d, static_cast<int32_t>(c0[1]) - c[1]);
                 d = std::max(d, static_cast<int32_t>(c0[2]) - c[2]);
@@ -278,50 +290,75 @@ void SmoothBandPixels(const SourceView& image, const Rect& window, const Band& b
     }
 }
 
-// For every band pixel, the band index of each of its eight neighbours (row-major from the top
-// left) that is an unknown pixel (trimap 128) inside the window, or -1.
-std::vector<int32_t> UnknownNeighbours(const Plane& trimap, const Band& band) {
+// For every band pixel, its links to each of its eight neighbours (row-major from the top left)
+// that is an unknown pixel (trimap 128) inside the window: the neighbour's band index and the
+// step cost between their smoothed colours, trunc(sqrt q) + 2 for the integer sum q of the
+// squared channel differences. Pixel k's links are links[start[k]] up to links[start[k + 1]].
+// Both propagations walk the same links, so the costs are computed once.
+void LinkUnknownNeighbours(const Plane& trimap,
+                           const Band& band,
+                           const std::vector<uint8_t>& smoothed,
+                           std::vector<int32_t>& start,
+                           std::vector<BandLink>& links) {
     const int32_t w = band.width;
     const int32_t h = band.height;
-    std::vector<int32_t> neighbours(band.pixels.size() * 8, -1);
-    for (size_t k = 0; k < band.pixels.size(); ++k) {
+    const size_t n = band.pixels.size();
+    start.resize(n + 1);
+    links.clear();
+    links.reserve(n * 8);  // at most eight per pixel: no reallocation below
+    for (size_t k = 0; k < n; ++k) {
+        start[k] = static_cast<int32_t>(links.size());
         const int32_t p = band.pixels[k];
         const int32_t x = p % w;
         const int32_t y = p / w;
-        int slot = 0;
+        const uint8_t* s0 = &smoothed[k * 3];
         for (int dy = -1; dy <= 1; ++dy) {
+            if (y + dy < 0 || y + dy >= h) {
+                continue;
+            }
             for (int dx = -1; dx <= 1; ++dx) {
-                if (dx == 0 && dy == 0) {
+                const int32_t q = p + dy * w + dx;
+                if ((dx == 0 && dy == 0) || x + dx < 0 || x + dx >= w || trimap.data[static_cast<size_t>(q)] != 128) {
                     continue;
                 }
-                const int32_t q = p + dy * w + dx;
-                if (y + dy >= 0 && y + dy < h && x + dx >= 0 && x + dx < w &&
-                    trimap.data[static_cast<size_t>(q)] == 128) {
-                    neighbours[k * 8 + static_cast<size_t>(slot)] = band.index[q];
+                const int32_t m = band.index[static_cast<size_t>(q)];
+                const uint8_t* s1 = &smoothed[static_cast<size_t>(m) * 3];
+                int32_t sq = 0;
+                for (int c = 0; c < 3; ++c) {
+                    const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
+                    sq += d * d;
                 }
-                ++slot;
+                // q < 2^18, so the float square root truncates to the same integer.
+                const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
+                links.push_back(BandLink{m, step});
             }
         }
     }
-    return neighbours;
+    start[n] = static_cast<int32_t>(links.size());
 }
 
-// Geodesic distances over the band: seeds are the band pixels whose trimap is seedValue (their
-// band value is then 128); only trimap-128 pixels are reached. Per band pixel: distance, and the
-// carried colour when colours is not null.
-void PropagateBand(const Plane& trimap,
-                   const Band& band,
-                   const std::vector<int32_t>& neighbours,
-                   const std::vector<uint8_t>& smoothed,
-                   uint8_t seedValue,
-                   std::vector<int32_t>& distance,
-                   std::vector<uint8_t>* colours) {
+// Saturates instead of wrapping on paths longer than any real band.
+int32_t AddStep(int32_t cost, int32_t step) {
+    return static_cast<int32_t>(std::min<int64_t>(int64_t{cost} + step, kUnreached));
+}
+
+// Geodesic distances over the band with the carried colours: seeds are the band pixels whose
+// trimap is seedValue (their band value is then 128); only trimap-128 pixels are reached. Which
+// colour a pixel carries when two paths cost the same depends on the order in which the heap
+// hands out equal costs, so this pass keeps the defined heap.
+void PropagateWithColours(const Plane& trimap,
+                          const Band& band,
+                          const std::vector<int32_t>& start,
+                          const std::vector<BandLink>& links,
+                          const std::vector<uint8_t>& smoothed,
+                          uint8_t seedValue,
+                          std::vector<int32_t>& distance,
+                          std::vector<uint8_t>& colours,
+                          std::vector<QueueEntry>& queueStorage) {
     const size_t n = band.pixels.size();
     distance.assign(n, kUnreached);
-    if (colours != nullptr) {
-        colours->assign(n * 3, 0);
-    }
-    CostQueue queue;
+    colours.assign(n * 3, 0);
+    CostQueue queue(queueStorage);
     for (size_t k = 0; k < n; ++k) {
         if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
             continue;
@@ -329,9 +366,7 @@ void PropagateBand(const Plane& trimap,
         distance[k] = 0;
         if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
             queue.Push(QueueEntry{static_cast<int32_t>(k), 0});
-            if (colours != nullptr) {
-                std::memcpy(&(*colours)[k * 3], &smoothed[k * 3], 3);
-            }
+            std::memcpy(&colours[k * 3], &smoothed[k * 3], 3);
         }
     }
     while (!queue.Empty()) {
@@ -340,29 +375,72 @@ void PropagateBand(const Plane& trimap,
         if (e.cost != distance[k]) {
             continue;
         }
-        const uint8_t* s0 = &smoothed[k * 3];
-        const int32_t* around = &neighbours[k * 8];
-        for (int slot = 0; slot < 8; ++slot) {
-            if (around[slot] < 0) {
-                continue;
-            }
-            const size_t m = static_cast<size_t>(around[slot]);
-            const uint8_t* s1 = &smoothed[m * 3];
-            int32_t sq = 0;
-            for (int c = 0; c < 3; ++c) {
-                const int32_t d = static_cast<int32_t>(s0[c]) - s1[c];
-                sq += d * d;
-            }
-            // trunc(sqrt q) + 2; q < 2^18, so the float square root truncates to the same integer.
-            const int32_t step = (sq == 0 ? 0 : static_cast<int32_t>(std::sqrt(static_cast<float>(sq)))) + 2;
-            // Saturates instead of wrapping on paths longer than any real band.
-            const int32_t cost = static_cast<int32_t>(std::min<int64_t>(int64_t{e.cost} + step, kUnreached));
+        const BandLink* end = links.data() + start[k + 1];
+        for (const BandLink* link = links.data() + start[k]; link != end; ++link) {
+            const int32_t cost = AddStep(e.cost, link->step);
+            const size_t m = static_cast<size_t>(link->to);
             if (cost < distance[m]) {
                 distance[m] = cost;
-                if (colours != nullptr) {
-                    std::memcpy(&(*colours)[m * 3], &(*colours)[k * 3], 3);
+                std::memcpy(&colours[m * 3], &colours[k * 3], 3);
+                queue.Push(QueueEntry{link->to, cost});
+            }
+        }
+    }
+}
+
+// The same distances without colours. Only the distances are wanted, and shortest distances do
+// not depend on the order in which equal costs are handed out, so a bucket queue does (Dial's
+// algorithm): every step costs 2 to 443, so the queued costs always lie within kBuckets of the
+// cost being taken. Entries are popped from their bucket last in, first out; stale ones (the
+// pixel has since been reached more cheaply) are skipped.
+void PropagateDistances(const Plane& trimap,
+                        const Band& band,
+                        const std::vector<int32_t>& start,
+                        const std::vector<BandLink>& links,
+                        uint8_t seedValue,
+                        std::vector<int32_t>& distance,
+                        std::vector<BucketEntry>& entries) {
+    constexpr int32_t kBuckets = 512;
+    static_assert(kBuckets > 443 + 2, "a step must not wrap around the buckets");
+    const size_t n = band.pixels.size();
+    distance.assign(n, kUnreached);
+    entries.clear();
+    int32_t head[kBuckets];
+    std::fill(std::begin(head), std::end(head), -1);
+    size_t queued = 0;
+    auto push = [&](int32_t pixel, int32_t cost) {
+        int32_t& first = head[cost & (kBuckets - 1)];
+        entries.push_back(BucketEntry{pixel, first});
+        first = static_cast<int32_t>(entries.size() - 1);
+        ++queued;
+    };
+    for (size_t k = 0; k < n; ++k) {
+        if (trimap.data[static_cast<size_t>(band.pixels[k])] != seedValue) {
+            continue;
+        }
+        distance[k] = 0;
+        if (band.map.data[static_cast<size_t>(band.pixels[k])] == 128) {
+            push(static_cast<int32_t>(k), 0);
+        }
+    }
+    for (int32_t current = 0; queued > 0; ++current) {
+        int32_t& first = head[current & (kBuckets - 1)];
+        while (first >= 0) {
+            const BucketEntry e = entries[static_cast<size_t>(first)];
+            first = e.next;
+            --queued;
+            const size_t k = static_cast<size_t>(e.pixel);
+            if (distance[k] != current) {
+                continue;
+            }
+            const BandLink* end = links.data() + start[k + 1];
+            for (const BandLink* link = links.data() + start[k]; link != end; ++link) {
+                const int32_t cost = AddStep(current, link->step);
+                const size_t m = static_cast<size_t>(link->to);
+                if (cost < distance[m]) {
+                    distance[m] = cost;
+                    push(link->to, cost);
                 }
-                queue.Push(QueueEntry{static_cast<int32_t>(m), cost});
             }
         }
     }
@@ -389,17 +467,22 @@ void SigmoidTable(uint8_t table[256]) {
     }
 }
 
-void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte) {
-    Band band;
-    BuildBand(trimap, window, image.width, image.height, band);
-    std::vector<uint8_t> smoothed;
+void ComputeBandMatte(const SourceView& image,
+                      const Rect& window,
+                      const Plane& trimap,
+                      BandMatte& matte,
+                      BandScratch& scratch) {
+    Band band{trimap.width, trimap.height, matte.band, scratch.pixels, matte.index};
+    BuildBand(trimap, window, image.width, image.height, band, scratch.unknown);
+    std::vector<uint8_t>& smoothed = scratch.smoothed;
     SmoothBandPixels(image, window, band, smoothed);
-    std::vector<uint8_t> foregroundColour;
-    std::vector<int32_t> foregroundDistance;
-    std::vector<int32_t> backgroundDistance;
-    const std::vector<int32_t> neighbours = UnknownNeighbours(trimap, band);
-    PropagateBand(trimap, band, neighbours, smoothed, 255, foregroundDistance, &foregroundColour);
-    PropagateBand(trimap, band, neighbours, smoothed, 0, backgroundDistance, nullptr);
+    std::vector<uint8_t>& foregroundColour = scratch.foregroundColour;
+    std::vector<int32_t>& foregroundDistance = scratch.foregroundDistance;
+    std::vector<int32_t>& backgroundDistance = scratch.backgroundDistance;
+    LinkUnknownNeighbours(trimap, band, smoothed, scratch.linkStart, scratch.links);
+    PropagateWithColours(trimap, band, scratch.linkStart, scratch.links, smoothed, 255, foregroundDistance,
+                         foregroundColour, scratch.queue);
+    PropagateDistances(trimap, band, scratch.linkStart, scratch.links, 0, backgroundDistance, scratch.buckets);
     uint8_t sigmoid[256];
     SigmoidTable(sigmoid);
     const size_t n = band.pixels.size();
@@ -423,8 +506,6 @@ void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& 
             matte.estimate[k * 3 + c] = static_cast<uint8_t>(v >= 255 ? 255 : (v <= 0 ? 0 : v));
         }
     }
-    matte.band = std::move(band.map);
-    matte.index = std::move(band.index);
 }
 
 void MatteBorderWindow(const SourceView& image,
@@ -433,7 +514,8 @@ void MatteBorderWindow(const SourceView& image,
                        Plane& alpha,
                        Plane& estimate) {
     BandMatte matte;
-    ComputeBandMatte(image, window, trimap, matte);
+    BandScratch scratch;
+    ComputeBandMatte(image, window, trimap, matte, scratch);
     for (int32_t y = 0; y < trimap.height; ++y) {
         for (int32_t x = 0; x < trimap.width; ++x) {
             const size_t p = static_cast<size_t>(y) * trimap.width + x;
@@ -458,16 +540,19 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 }
 
 void BuildBandMap(const Plane& trimap, Plane& band) {
-    Band b;
-    BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b);
-    band = std::move(b.map);
+    std::vector<int32_t> pixels;
+    IndexBuffer index;
+    std::vector<int32_t> unknown;
+    Band b{trimap.width, trimap.height, band, pixels, index};
+    BuildBand(trimap, Rect{0, 0, trimap.width, trimap.height}, trimap.width, trimap.height, b, unknown);
 }
 
 void SmoothBand(const Plane& source, Plane& destination, const Plane& band) {
     // Band pixels of an arbitrary band map, in raster order.
-    Band b;
-    b.width = band.width;
-    b.height = band.height;
+    Plane map = band;
+    std::vector<int32_t> pixels;
+    IndexBuffer index;
+    Band b{band.width, band.height, map, pixels, index};
     for (size_t p = 0; p < band.PixelCount(); ++p) {
         if (band.data[p] != 0) {
             b.pixels.push_back(static_cast<int32_t>(p));
@@ -488,11 +573,11 @@ void GeodesicDistances(const Plane& trimap,
                        std::vector<int32_t>& distance,
                        Plane* colours) {
     // Every trimap-128 pixel and every seed must be in the band map (as BuildBandMap makes it).
-    Band b;
-    b.width = band.width;
-    b.height = band.height;
-    b.map = band;
-    b.index.reset(new int32_t[band.PixelCount() > 0 ? band.PixelCount() : 1]);
+    Plane map = band;
+    std::vector<int32_t> pixels;
+    IndexBuffer index;
+    index.Reserve(band.PixelCount());
+    Band b{band.width, band.height, map, pixels, index};
     std::vector<uint8_t> bandSmoothed;
     for (size_t p = 0; p < band.PixelCount(); ++p) {
         if (band.data[p] != 0) {
@@ -502,10 +587,18 @@ void GeodesicDistances(const Plane& trimap,
                                 smoothed.data.begin() + static_cast<std::ptrdiff_t>(p * 3 + 3));
         }
     }
+    std::vector<int32_t> start;
+    std::vector<BandLink> links;
+    LinkUnknownNeighbours(trimap, b, bandSmoothed, start, links);
     std::vector<int32_t> bandDistance;
     std::vector<uint8_t> bandColours;
-    PropagateBand(trimap, b, UnknownNeighbours(trimap, b), bandSmoothed, seedValue, bandDistance,
-                  colours != nullptr ? &bandColours : nullptr);
+    if (colours != nullptr) {
+        std::vector<QueueEntry> queue;
+        PropagateWithColours(trimap, b, start, links, bandSmoothed, seedValue, bandDistance, bandColours, queue);
+    } else {
+        std::vector<BucketEntry> entries;
+        PropagateDistances(trimap, b, start, links, seedValue, bandDistance, entries);
+    }
     distance.assign(trimap.PixelCount(), kUnreached);
     for (size_t p = 0; p < trimap.PixelCount(); ++p) {
         if (trimap.data[p] == seedValue) {

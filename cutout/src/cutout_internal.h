@@ -82,15 +82,6 @@ float LogF(float x);
 // Whether DoCutout can run with these parameters at all (see DoCutout for the rule).
 bool ParamsUsable(const CutoutParams& params);
 
-// Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, rectMask holds the new mask of the
-// work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
-int32_t SegmentCutout(const CutoutParams& params,
-                      const SourceView& colour,
-                      const SourceView& trimap,
-                      const SourceView& mask,
-                      Rect& rect,
-                      Plane& rectMask);
-
 struct WorkRegion {
     Plane colour;  // 3 bytes
     Plane trimap;  // 0, 128, 255
@@ -117,6 +108,18 @@ bool PrepareWorkRegion(const Plane& colour,
 void ShrinkImage(const Plane& source, Plane& destination);
 void ShrinkMask(const Plane& source, Plane& destination);
 void PasteMask(const Plane& workMask, Plane& mask, const Rect& rect, bool reduce);
+// Storage of the component labelling, kept by the caller between calls.
+struct RegionScratch {
+    std::vector<int32_t> root;
+    std::vector<int32_t> size;
+    std::vector<uint8_t> touchesHard;
+    std::vector<uint8_t> newValue;
+};
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
+                        int32_t backgroundHoleDivisor,
+                        RegionScratch& scratch);
 void RemoveSmallRegions(Plane& workMask,
                         const Plane& workTrimap,
                         int32_t foregroundIslandDivisor,
@@ -177,11 +180,20 @@ constexpr int kNeighbourDx[8] = {-1, 0, 1, 1, 1, 0, -1, -1};
 constexpr int kNeighbourDy[8] = {-1, -1, -1, 0, 1, 1, 1, 0};
 constexpr int kReverse[8] = {4, 5, 6, 7, 0, 1, 2, 3};
 
-// The graph keeps its node records as parallel arrays: the tree walks of growth and adoption
-// touch only parent, flags, timestamp and distance (12 bytes per node), which then stay in cache.
+// The graph keeps its node records as parallel arrays. The parent chains that augmentation and
+// adoption walk are read from a byte per node, so the walks stay in cache; the timestamp and
+// distance of the distance heuristic sit together in eight bytes.
+//
+// A graph can be rebuilt for another size with Reset, which keeps the arrays' storage: the
+// segmentation reuses one graph from call to call.
 class GridGraph {
 public:
-    GridGraph(int32_t height, int32_t width);
+    GridGraph() = default;
+    GridGraph(int32_t height, int32_t width) { Reset(height, width); }
+    // Every node free, no edges, counters and flow 0, as a new graph.
+    void Reset(int32_t height, int32_t width);
+    // Bytes held by the node arrays and queues (for the caller's cache limit).
+    size_t CapacityBytes() const;
 
     int32_t Width() const { return width_; }
     int32_t Height() const { return height_; }
@@ -192,11 +204,12 @@ public:
     // Residual capacity of the edge from node i to its neighbour k; kNoEdge outside the grid.
     float& Residual(int32_t i, int k) { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
     float Residual(int32_t i, int k) const { return residual_[static_cast<size_t>(i) * 8 + static_cast<size_t>(k)]; }
+    float* Residuals(int32_t i) { return &residual_[static_cast<size_t>(i) * 8]; }
     // > 0: residual capacity from the source; < 0: to the sink.
     float& TerminalResidual(int32_t i) { return terminal_[static_cast<size_t>(i)]; }
     float TerminalResidual(int32_t i) const { return terminal_[static_cast<size_t>(i)]; }
-    uint8_t Parent(int32_t i) const { return state_[static_cast<size_t>(i)].parent; }
-    uint8_t Flags(int32_t i) const { return state_[static_cast<size_t>(i)].flags; }
+    uint8_t Parent(int32_t i) const { return parent_[static_cast<size_t>(i)]; }
+    uint8_t Flags(int32_t i) const { return flags_[static_cast<size_t>(i)]; }
 
     // Adds terminal capacities by the max-flow's terminal rule.
     void AddTerminalCapacity(int32_t i, float source, float sink);
@@ -205,25 +218,36 @@ public:
     int32_t SolveCount() const { return solves_; }
 
 private:
+    struct Clock {
+        int32_t timestamp;  // time at which the distance was last known to be correct
+        int32_t distance;   // edges to the terminal along the parent chain
+    };
+
     void SetActive(int32_t i);
     int32_t NextActive();
     void SetOrphanFront(int32_t i);
     void SetOrphanRear(int32_t i);
+    // Growth from node i: the direction of a path found (other: the node across it), or -1.
+    template <bool kSinkTree>
+    int Grow(int32_t i, int32_t& other);
     void Augment(int32_t sourceSide, int32_t sinkSide, int k);
+    // The index offset from a node to its parent (0-7) is kept per node: the walks of
+    // augmentation and adoption chain one parent after the other, and reading the offset there
+    // saves the table look-up in each link of that chain. Set wherever a parent direction is.
+    void SetHop(int32_t i, int p) {
+        if (hops_) {
+            hop_[static_cast<size_t>(i)] = static_cast<int16_t>(offset_[p]);
+        }
+    }
     void ProcessOrphan(int32_t o);
 
-    int32_t width_;
-    int32_t height_;
-    int32_t count_;
-    int32_t offset_[8];
-    // What the tree walks read, together in 12 bytes.
-    struct NodeState {
-        int32_t timestamp;  // time at which the distance was last known to be correct
-        int32_t distance;   // edges to the terminal along the parent chain
-        uint8_t parent;     // 0-7 neighbour, kParentTerminal, kParentOrphan, kParentFree
-        uint8_t flags;      // kFlagSink, kFlagActive, kFlagOrphan, kFlagMarked
-    };
-    std::vector<NodeState> state_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int32_t count_ = 0;
+    int32_t offset_[8] = {};
+    std::vector<uint8_t> parent_;  // 0-7 neighbour, kParentTerminal, kParentOrphan, kParentFree
+    std::vector<uint8_t> flags_;   // kFlagSink, kFlagActive, kFlagOrphan, kFlagMarked, kFlagInitialQueue
+    std::vector<Clock> clock_;
     std::vector<float> residual_;  // 8 per node
     std::vector<float> terminal_;
     // Active queue, first in first out: the fresh start queues every terminal node in raster
@@ -236,6 +260,9 @@ private:
     std::vector<int32_t> rearOrphans_;
     size_t rearHead_ = 0;
     std::vector<int32_t> path_;  // augmenting path: node * 8 + parent direction
+    std::vector<int32_t> walk_;  // the nodes an adoption walk passed, one per node
+    std::vector<int16_t> hop_;   // offset to the parent, valid where the parent is a neighbour
+    bool hops_ = false;
     int32_t current_ = -1;
     int32_t time_ = 0;
     int32_t solves_ = 0;
@@ -260,13 +287,60 @@ void MatteBorder(const Plane& image, Plane& alpha, const Plane& trimap, Plane& e
 // The alpha border's results kept per band pixel (band map != 0) of a window: alpha of the
 // unknown pixels (band 255) and their estimated colour. Known pixels take their trimap value as
 // alpha and their input colour as estimate. Window rules as for MatteBorderWindow.
-struct BandMatte {
-    Plane band;                        // 255 unknown, 128 known next to unknown, 0 elsewhere
-    std::unique_ptr<int32_t[]> index;  // band pixel index, valid only where band != 0
-    std::vector<uint8_t> alpha;        // per band pixel
-    std::vector<uint8_t> estimate;     // 3 per band pixel
+// One int32 per window pixel, valid only where written. Grown with new[] and never filled, so
+// the pages of a large window that are never written are never touched either.
+struct IndexBuffer {
+    std::unique_ptr<int32_t[]> data;
+    size_t capacity = 0;
+
+    void Reserve(size_t n) {
+        if (n > capacity) {
+            data.reset();
+            capacity = 0;
+            data.reset(new int32_t[n]);
+            capacity = n;
+        }
+    }
+    int32_t& operator[](size_t i) { return data[i]; }
+    const int32_t& operator[](size_t i) const { return data[i]; }
 };
-void ComputeBandMatte(const SourceView& image, const Rect& window, const Plane& trimap, BandMatte& matte);
+
+struct BandMatte {
+    Plane band;                     // 255 unknown, 128 known next to unknown, 0 elsewhere
+    IndexBuffer index;              // band pixel index per window pixel, valid only where band != 0
+    std::vector<uint8_t> alpha;     // per band pixel
+    std::vector<uint8_t> estimate;  // 3 per band pixel
+};
+struct BandQueueEntry {
+    int32_t pixel;  // band index
+    int32_t cost;
+};
+struct BandLink {
+    int32_t to;    // band index of an unknown neighbour
+    int32_t step;  // cost of the step to it
+};
+struct BucketEntry {
+    int32_t pixel;  // band index
+    int32_t next;   // next entry of the same bucket, or -1
+};
+// Storage of the alpha border's passes, kept by the caller between calls.
+struct BandScratch {
+    std::vector<int32_t> unknown;    // window index of every unknown pixel
+    std::vector<int32_t> pixels;     // window index of every band pixel, raster order
+    std::vector<uint8_t> smoothed;   // 3 per band pixel
+    std::vector<int32_t> linkStart;  // per band pixel, into links
+    std::vector<BandLink> links;
+    std::vector<BucketEntry> buckets;
+    std::vector<int32_t> foregroundDistance;
+    std::vector<int32_t> backgroundDistance;
+    std::vector<uint8_t> foregroundColour;
+    std::vector<BandQueueEntry> queue;
+};
+void ComputeBandMatte(const SourceView& image,
+                      const Rect& window,
+                      const Plane& trimap,
+                      BandMatte& matte,
+                      BandScratch& scratch);
 // The same on the window of an image of imageWidth x imageHeight (the image view covers the whole
 // image; trimap, alpha and estimate cover the window). Exact when no trimap-128 pixel lies within
 // two pixels of the window's edge, except at the image's own edge.
@@ -282,6 +356,33 @@ void GeodesicDistances(const Plane& trimap,
                        std::vector<int32_t>& distance,
                        Plane* colours);
 void SigmoidTable(uint8_t table[256]);
+
+// ---- working buffers kept between calls ---------------------------------------------------
+// Everything a call allocates in proportion to the image or the work region. Every step writes
+// what it later reads, so a call's results never depend on what a workspace held before.
+struct Workspace {
+    WorkRegion work;
+    GridGraph graph;
+    Mixture foreground;
+    Mixture background;
+    RegionScratch regions;
+    Plane rectMask;  // the new mask of the work rectangle
+    Plane windowTrimap;
+    BandMatte matte;
+    BandScratch band;
+
+    // Bytes held, for the limit on what is kept after a call.
+    size_t CapacityBytes() const;
+};
+
+// Status: 0 done, 1 empty image, 2 no unknown pixel. On 0, workspace.rectMask holds the new mask
+// of the work rectangle (w x h); every pixel outside it is hard and its mask is its trimap value.
+int32_t SegmentCutout(const CutoutParams& params,
+                      const SourceView& colour,
+                      const SourceView& trimap,
+                      const SourceView& mask,
+                      Rect& rect,
+                      Workspace& workspace);
 
 }  // namespace cutout
 

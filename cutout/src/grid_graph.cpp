@@ -13,14 +13,43 @@
 
 namespace cutout {
 
-GridGraph::GridGraph(int32_t height, int32_t width) : width_(width), height_(height), count_(width * height) {
+void GridGraph::Reset(int32_t height, int32_t width) {
+    width_ = width;
+    height_ = height;
+    count_ = width * height;
     for (int k = 0; k < 8; ++k) {
         offset_[k] = kNeighbourDy[k] * width + kNeighbourDx[k];
     }
     const size_t n = static_cast<size_t>(count_);
     residual_.assign(n * 8, kNoEdge);
     terminal_.assign(n, 0.0f);
-    state_.assign(n, NodeState{0, 0, kParentFree, 0});
+    parent_.assign(n, kParentFree);
+    flags_.assign(n, 0);
+    clock_.assign(n, Clock{0, 0});
+    walk_.resize(n);
+    // Offsets fit 16 bits for regions up to 32 766 pixels wide; wider ones look them up.
+    hops_ = width + 1 <= std::numeric_limits<int16_t>::max();
+    hop_.resize(hops_ ? n : 0);
+    initialCursor_ = 0;
+    appended_.clear();
+    appendedHead_ = 0;
+    frontOrphans_.clear();
+    rearOrphans_.clear();
+    rearHead_ = 0;
+    path_.clear();
+    current_ = -1;
+    time_ = 0;
+    solves_ = 0;
+    flow_ = 0;
+}
+
+size_t GridGraph::CapacityBytes() const {
+    return parent_.capacity() + flags_.capacity() + clock_.capacity() * sizeof(Clock) +
+           (residual_.capacity() + terminal_.capacity()) * sizeof(float) +
+           (appended_.capacity() + frontOrphans_.capacity() + rearOrphans_.capacity() + path_.capacity() +
+            walk_.capacity()) *
+               sizeof(int32_t) +
+           hop_.capacity() * sizeof(int16_t);
 }
 
 int64_t GridGraph::EdgeCount() const {
@@ -40,8 +69,8 @@ void GridGraph::AddTerminalCapacity(int32_t i, float source, float sink) {
     r = source - sink;
 }
 
-void GridGraph::SetActive(int32_t i) {
-    uint8_t& flags = state_[static_cast<size_t>(i)].flags;
+inline void GridGraph::SetActive(int32_t i) {
+    uint8_t& flags = flags_[static_cast<size_t>(i)];
     if (flags & kFlagActive) {
         return;
     }
@@ -50,11 +79,12 @@ void GridGraph::SetActive(int32_t i) {
 }
 
 int32_t GridGraph::NextActive() {
+    uint8_t* const flags = flags_.data();
     for (;;) {
         int32_t i = -1;
         while (initialCursor_ < count_) {
             const int32_t c = initialCursor_++;
-            if (state_[static_cast<size_t>(c)].flags & kFlagInitialQueue) {
+            if (flags[c] & kFlagInitialQueue) {
                 i = c;
                 break;
             }
@@ -67,172 +97,227 @@ int32_t GridGraph::NextActive() {
             }
             i = appended_[appendedHead_++];
         }
-        NodeState& n = state_[static_cast<size_t>(i)];
-        n.flags &= static_cast<uint8_t>(~(kFlagActive | kFlagInitialQueue));
-        if (n.parent != kParentFree) {
+        flags[i] &= static_cast<uint8_t>(~(kFlagActive | kFlagInitialQueue));
+        if (parent_[static_cast<size_t>(i)] != kParentFree) {
             return i;
         }
     }
 }
 
-void GridGraph::SetOrphanFront(int32_t i) {
-    NodeState& n = state_[static_cast<size_t>(i)];
-    n.parent = kParentOrphan;
-    n.flags |= kFlagOrphan;
+inline void GridGraph::SetOrphanFront(int32_t i) {
+    parent_[static_cast<size_t>(i)] = kParentOrphan;
+    flags_[static_cast<size_t>(i)] |= kFlagOrphan;
     frontOrphans_.push_back(i);
 }
 
-void GridGraph::SetOrphanRear(int32_t i) {
-    NodeState& n = state_[static_cast<size_t>(i)];
-    n.parent = kParentOrphan;
-    n.flags |= kFlagOrphan;
+inline void GridGraph::SetOrphanRear(int32_t i) {
+    parent_[static_cast<size_t>(i)] = kParentOrphan;
+    flags_[static_cast<size_t>(i)] |= kFlagOrphan;
     rearOrphans_.push_back(i);
 }
 
 void GridGraph::Augment(int32_t sourceSide, int32_t sinkSide, int k) {
+    // A local copy of the hop table's address: the byte stores to the parent and flag arrays
+    // may alias anything, so a member would be read again after each of them.
+    const int16_t* const hop = hops_ ? hop_.data() : nullptr;
     // k: direction from sourceSide to sinkSide. The two chains are walked once to find the
-    // bottleneck and remembered (node, parent direction) for the push.
-    std::vector<int32_t>& chain = path_;
-    chain.clear();
-    float bottleneck = Residual(sourceSide, k);
+    // bottleneck and remembered (node, parent direction) for the push. The walks follow the
+    // parent bytes only; the residuals they read are off the chain of dependent loads.
+    const uint8_t* const parent = parent_.data();
+    float* const residual = residual_.data();
+    path_.clear();
+    float bottleneck = residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)];
     int32_t i = sourceSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        const int32_t parent = i + offset_[p];
-        bottleneck = std::min(bottleneck, Residual(parent, kReverse[p]));
-        chain.push_back(i * 8 + p);
-        i = parent;
+    for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
+        const int32_t up = i + (hop != nullptr ? hop[i] : offset_[p]);
+        bottleneck = std::min(bottleneck, residual[static_cast<size_t>(up) * 8 + static_cast<size_t>(kReverse[p])]);
+        path_.push_back(i * 8 + p);
+        i = up;
     }
     const int32_t sourceRoot = i;
-    bottleneck = std::min(bottleneck, TerminalResidual(i));
-    const size_t sourceLength = chain.size();
+    bottleneck = std::min(bottleneck, terminal_[static_cast<size_t>(i)]);
+    const size_t sourceLength = path_.size();
     i = sinkSide;
-    for (;;) {
-        const uint8_t p = state_[static_cast<size_t>(i)].parent;
-        if (p == kParentTerminal) {
-            break;
-        }
-        bottleneck = std::min(bottleneck, Residual(i, p));
-        chain.push_back(i * 8 + p);
-        i += offset_[p];
+    for (uint8_t p; (p = parent[i]) != kParentTerminal;) {
+        bottleneck = std::min(bottleneck, residual[static_cast<size_t>(i) * 8 + p]);
+        path_.push_back(i * 8 + p);
+        i += hop != nullptr ? hop[i] : offset_[p];
     }
     const int32_t sinkRoot = i;
-    bottleneck = std::min(bottleneck, -TerminalResidual(i));
+    bottleneck = std::min(bottleneck, -terminal_[static_cast<size_t>(i)]);
 
-    Residual(sinkSide, kReverse[k]) += bottleneck;
-    Residual(sourceSide, k) -= bottleneck;
+    residual[static_cast<size_t>(sinkSide) * 8 + static_cast<size_t>(kReverse[k])] += bottleneck;
+    residual[static_cast<size_t>(sourceSide) * 8 + static_cast<size_t>(k)] -= bottleneck;
+    const int32_t* const chain = path_.data();
     for (size_t n = 0; n < sourceLength; ++n) {
         const int32_t node = chain[n] >> 3;
         const int p = chain[n] & 7;
-        Residual(node, p) += bottleneck;
-        float& down = Residual(node + offset_[p], kReverse[p]);
+        residual[static_cast<size_t>(chain[n])] += bottleneck;
+        float& down = residual[static_cast<size_t>(node + offset_[p]) * 8 + static_cast<size_t>(kReverse[p])];
         down -= bottleneck;
         if (down == 0.0f) {
             SetOrphanFront(node);
         }
     }
-    TerminalResidual(sourceRoot) -= bottleneck;
-    if (TerminalResidual(sourceRoot) == 0.0f) {
+    float& sourceTerminal = terminal_[static_cast<size_t>(sourceRoot)];
+    sourceTerminal -= bottleneck;
+    if (sourceTerminal == 0.0f) {
         SetOrphanFront(sourceRoot);
     }
-    for (size_t n = sourceLength; n < chain.size(); ++n) {
+    for (size_t n = sourceLength; n < path_.size(); ++n) {
         const int32_t node = chain[n] >> 3;
         const int p = chain[n] & 7;
-        Residual(node + offset_[p], kReverse[p]) += bottleneck;
-        float& up = Residual(node, p);
+        residual[static_cast<size_t>(node + offset_[p]) * 8 + static_cast<size_t>(kReverse[p])] += bottleneck;
+        float& up = residual[static_cast<size_t>(chain[n])];
         up -= bottleneck;
         if (up == 0.0f) {
             SetOrphanFront(node);
         }
     }
-    TerminalResidual(sinkRoot) += bottleneck;
-    if (TerminalResidual(sinkRoot) == 0.0f) {
+    float& sinkTerminal = terminal_[static_cast<size_t>(sinkRoot)];
+    sinkTerminal += bottleneck;
+    if (sinkTerminal == 0.0f) {
         SetOrphanFront(sinkRoot);
     }
     flow_ += bottleneck;
 }
 
 void GridGraph::ProcessOrphan(int32_t o) {
+    const int16_t* const hop = hops_ ? hop_.data() : nullptr;  // local, as in Augment
     const size_t uo = static_cast<size_t>(o);
-    const uint8_t tree = state_[uo].flags & kFlagSink;
-    const float* own = &residual_[uo * 8];
+    uint8_t* const parent = parent_.data();
+    const uint8_t* const flags = flags_.data();
+    Clock* const clock = clock_.data();
+    const float* const residual = residual_.data();
+    const uint8_t tree = flags[uo] & kFlagSink;
+    const float* own = &residual[uo * 8];
+    const int32_t now = time_;
+    int32_t* const walk = walk_.data();  // a parent chain has fewer nodes than the graph
     constexpr int32_t kInfiniteDistance = std::numeric_limits<int32_t>::max();
     int32_t bestDistance = kInfiniteDistance;
     int bestK = -1;
     for (int k = 0; k < 8; ++k) {
-        if (own[k] == kNoEdge) {
+        // A sink-tree orphan needs residual toward its new parent; a missing edge (-1) fails that
+        // test before its neighbour, outside the grid, is touched.
+        if (tree ? !(own[k] > 0.0f) : own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
         const size_t un = static_cast<size_t>(n);
-        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
+        if ((flags[un] & kFlagSink) != tree || parent[un] == kParentFree) {
             continue;
         }
-        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
-        if (!(capacity > 0.0f)) {
+        // A source-tree orphan needs residual from its new parent.
+        if (!tree && !(residual[un * 8 + static_cast<size_t>(kReverse[k])] > 0.0f)) {
             continue;
         }
+        // Walk to the root, or to a node whose distance is already known at this time,
+        // remembering the nodes passed: they get their distances at this time afterwards.
         int32_t j = n;
         int32_t d = 0;
+        int32_t* passed = walk;
         for (;;) {
-            const size_t uj = static_cast<size_t>(j);
-            if (state_[uj].timestamp == time_) {
-                d += state_[uj].distance;
+            if (clock[j].timestamp == now) {
+                d += clock[j].distance;
                 break;
             }
-            const uint8_t p = state_[uj].parent;
+            const uint8_t p = parent[j];
             ++d;
             if (p == kParentTerminal) {
-                state_[uj].timestamp = time_;
-                state_[uj].distance = 1;
+                clock[j] = Clock{now, 1};
                 break;
             }
             if (p == kParentOrphan) {
                 d = kInfiniteDistance;
                 break;
             }
-            j += offset_[p];
+            *passed++ = j;
+            j += hop != nullptr ? hop[j] : offset_[p];
         }
         if (d < kInfiniteDistance) {
             if (d < bestDistance) {
                 bestK = k;
                 bestDistance = d;
             }
-            for (j = n; state_[static_cast<size_t>(j)].timestamp != time_;
-                 j += offset_[state_[static_cast<size_t>(j)].parent]) {
-                state_[static_cast<size_t>(j)].timestamp = time_;
-                state_[static_cast<size_t>(j)].distance = d--;
+            for (const int32_t* q = walk; q != passed; ++q) {
+                clock[*q] = Clock{now, d--};
             }
         }
     }
-    state_[uo].flags &= static_cast<uint8_t>(~kFlagOrphan);
+    flags_[uo] &= static_cast<uint8_t>(~kFlagOrphan);
     if (bestK >= 0) {
-        state_[uo].parent = static_cast<uint8_t>(bestK);
-        state_[uo].timestamp = time_;
-        state_[uo].distance = bestDistance + 1;
+        parent[uo] = static_cast<uint8_t>(bestK);
+        SetHop(o, bestK);
+        clock[uo] = Clock{now, bestDistance + 1};
         return;
     }
-    state_[uo].parent = kParentFree;
+    parent[uo] = kParentFree;
     for (int k = 0; k < 8; ++k) {
         if (own[k] == kNoEdge) {
             continue;
         }
         const int32_t n = o + offset_[k];
         const size_t un = static_cast<size_t>(n);
-        if ((state_[un].flags & kFlagSink) != tree || state_[un].parent == kParentFree) {
+        if ((flags[un] & kFlagSink) != tree || parent[un] == kParentFree) {
             continue;
         }
-        const float capacity = tree ? own[k] : residual_[un * 8 + static_cast<size_t>(kReverse[k])];
+        const float capacity = tree ? own[k] : residual[un * 8 + static_cast<size_t>(kReverse[k])];
         if (capacity > 0.0f) {
             SetActive(n);
         }
-        if (state_[un].parent == kReverse[k]) {
+        if (parent[un] == kReverse[k]) {
             SetOrphanRear(n);
         }
     }
+}
+
+template <bool kSinkTree>
+inline int GridGraph::Grow(int32_t i, int32_t& other) {
+    uint8_t* const parent = parent_.data();
+    uint8_t* const flags = flags_.data();
+    Clock* const clock = clock_.data();
+    const float* const residual = residual_.data();
+    const size_t ui = static_cast<size_t>(i);
+    const uint8_t tree = kSinkTree ? kFlagSink : 0;
+    const float* own = &residual[ui * 8];
+    const Clock ci = clock[ui];
+    for (int k = 0; k < 8; ++k) {
+        // A source-tree node grows along edges with residual left; a missing edge (-1) fails that
+        // test before its neighbour, outside the grid, is touched.
+        if (kSinkTree ? own[k] == kNoEdge : !(own[k] > 0.0f)) {
+            continue;
+        }
+        const int32_t j = i + offset_[k];
+        const size_t uj = static_cast<size_t>(j);
+        const uint8_t pj = parent[uj];
+        const bool sameTree = (flags[uj] & kFlagSink) == tree;
+        // A neighbour of the same tree that would not be re-parented is skipped whatever the
+        // capacity, so its residual is not read (the outcome is the same either way).
+        if (pj != kParentFree && sameTree &&
+            !(clock[uj].timestamp <= ci.timestamp && clock[uj].distance > ci.distance)) {
+            continue;
+        }
+        // A sink-tree node grows against edges whose neighbour has residual toward it.
+        if (kSinkTree && !(residual[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f)) {
+            continue;
+        }
+        if (pj == kParentFree) {
+            flags[uj] = static_cast<uint8_t>((flags[uj] & ~kFlagSink) | tree);
+            parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            SetHop(j, kReverse[k]);
+            clock[uj] = Clock{ci.timestamp, ci.distance + 1};
+            SetActive(j);
+        } else if (!sameTree) {
+            other = j;
+            return k;
+        } else {
+            // Same tree and re-parented (the test above let it through).
+            parent[uj] = static_cast<uint8_t>(kReverse[k]);
+            SetHop(j, kReverse[k]);
+            clock[uj] = Clock{ci.timestamp, ci.distance + 1};
+        }
+    }
+    return -1;
 }
 
 float GridGraph::Solve(bool reuseTrees) {
@@ -244,20 +329,20 @@ float GridGraph::Solve(bool reuseTrees) {
         rearOrphans_.clear();
         rearHead_ = 0;
         for (int32_t i = 0; i < count_; ++i) {
-            NodeState& n = state_[static_cast<size_t>(i)];
-            n.timestamp = time_;
-            const float r = terminal_[static_cast<size_t>(i)];
+            const size_t u = static_cast<size_t>(i);
+            clock_[u].timestamp = time_;
+            const float r = terminal_[u];
             if (r > 0.0f) {
-                n.flags = kFlagActive | kFlagInitialQueue;
-                n.parent = kParentTerminal;
-                n.distance = 1;
+                flags_[u] = kFlagActive | kFlagInitialQueue;
+                parent_[u] = kParentTerminal;
+                clock_[u].distance = 1;
             } else if (r < 0.0f) {
-                n.flags = kFlagSink | kFlagActive | kFlagInitialQueue;
-                n.parent = kParentTerminal;
-                n.distance = 1;
+                flags_[u] = kFlagSink | kFlagActive | kFlagInitialQueue;
+                parent_[u] = kParentTerminal;
+                clock_[u].distance = 1;
             } else {
-                n.flags &= kFlagSink;
-                n.parent = kParentFree;
+                flags_[u] &= kFlagSink;
+                parent_[u] = kParentFree;
             }
         }
     } else {
@@ -268,12 +353,13 @@ float GridGraph::Solve(bool reuseTrees) {
     }
     current_ = -1;
 
+    uint8_t* const parent = parent_.data();
+    uint8_t* const flags = flags_.data();
     for (;;) {
         int32_t i = -1;
         if (current_ >= 0) {
-            const size_t c = static_cast<size_t>(current_);
-            state_[c].flags &= static_cast<uint8_t>(~kFlagActive);
-            if (state_[c].parent != kParentFree) {
+            flags[current_] &= static_cast<uint8_t>(~kFlagActive);
+            if (parent[current_] != kParentFree) {
                 i = current_;
             }
         }
@@ -285,43 +371,9 @@ float GridGraph::Solve(bool reuseTrees) {
         }
         // Growth.
         const size_t ui = static_cast<size_t>(i);
-        const uint8_t tree = state_[ui].flags & kFlagSink;
-        const float* own = &residual_[ui * 8];
-        int found = -1;
+        const uint8_t tree = flags[ui] & kFlagSink;
         int32_t other = -1;
-        for (int k = 0; k < 8; ++k) {
-            if (own[k] == kNoEdge) {
-                continue;
-            }
-            const int32_t j = i + offset_[k];
-            const size_t uj = static_cast<size_t>(j);
-            NodeState& sj = state_[uj];
-            const NodeState& si = state_[ui];
-            // A neighbour of the same tree that would not be re-parented is skipped whatever the
-            // capacity, so its residual is not read (the outcome is the same either way).
-            if (sj.parent != kParentFree && (sj.flags & kFlagSink) == tree &&
-                !(sj.timestamp <= si.timestamp && sj.distance > si.distance)) {
-                continue;
-            }
-            if (tree ? !(residual_[uj * 8 + static_cast<size_t>(kReverse[k])] > 0.0f) : !(own[k] > 0.0f)) {
-                continue;
-            }
-            if (state_[uj].parent == kParentFree) {
-                state_[uj].flags = static_cast<uint8_t>((state_[uj].flags & ~kFlagSink) | tree);
-                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
-                state_[uj].timestamp = state_[ui].timestamp;
-                state_[uj].distance = state_[ui].distance + 1;
-                SetActive(j);
-            } else if ((state_[uj].flags & kFlagSink) != tree) {
-                found = k;
-                other = j;
-                break;
-            } else if (state_[uj].timestamp <= state_[ui].timestamp && state_[uj].distance > state_[ui].distance) {
-                state_[uj].parent = static_cast<uint8_t>(kReverse[k]);
-                state_[uj].timestamp = state_[ui].timestamp;
-                state_[uj].distance = state_[ui].distance + 1;
-            }
-        }
+        const int found = tree ? Grow<true>(i, other) : Grow<false>(i, other);
         ++time_;
         if (found < 0) {
             current_ = -1;
@@ -329,7 +381,7 @@ float GridGraph::Solve(bool reuseTrees) {
         }
         // The current node carries its active flag while it is current, so adoption cannot queue
         // it a second time.
-        state_[ui].flags |= kFlagActive;
+        flags[ui] |= kFlagActive;
         current_ = i;
         if (tree) {
             Augment(other, i, kReverse[found]);
@@ -353,34 +405,75 @@ float GridGraph::Solve(bool reuseTrees) {
     return flow_;
 }
 
-float NeighbourBeta(const Plane& workColour) {
-    const int32_t w = workColour.width;
-    const int32_t h = workColour.height;
-    auto v = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
-        const uint8_t* a = workColour.At(x0, y0);
-        const uint8_t* b = workColour.At(x1, y1);
-        int32_t sum = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
-            sum += d * d;
+namespace {
+
+// v = clamp(|colour difference|^2, 1, 16384) of every neighbour pair, by kind: horizontal pair
+// (x, y)-(x+1, y) at x, y; vertical (x, y)-(x, y+1); diagonal (x, y)-(x+1, y+1); anti-diagonal
+// (x+1, y)-(x, y+1), each at index y * w + x. Pairs that leave the region are left unset.
+struct PairContrasts {
+    std::vector<uint16_t> horizontal;
+    std::vector<uint16_t> vertical;
+    std::vector<uint16_t> diagonal;
+    std::vector<uint16_t> antiDiagonal;
+};
+
+inline uint16_t Contrast(const uint8_t* a, const uint8_t* b) {
+    int32_t sum = 0;
+    for (int c = 0; c < 3; ++c) {
+        const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
+        sum += d * d;
+    }
+    return static_cast<uint16_t>(std::clamp(sum, 1, 16384));
+}
+
+void MeasureContrasts(const Plane& colour, PairContrasts& v) {
+    const int32_t w = colour.width;
+    const int32_t h = colour.height;
+    const size_t n = colour.PixelCount();
+    for (std::vector<uint16_t>* kind : {&v.horizontal, &v.vertical, &v.diagonal, &v.antiDiagonal}) {
+        kind->assign(n, 0);
+    }
+    for (int32_t y = 0; y < h; ++y) {
+        const uint8_t* row = colour.At(0, y);
+        const uint8_t* below = y + 1 < h ? colour.At(0, y + 1) : nullptr;
+        const size_t i = static_cast<size_t>(y) * static_cast<size_t>(w);
+        for (int32_t x = 0; x + 1 < w; ++x) {
+            v.horizontal[i + x] = Contrast(row + x * 3, row + (x + 1) * 3);
         }
-        return static_cast<float>(std::clamp(sum, 1, 16384));
-    };
+        if (below == nullptr) {
+            continue;
+        }
+        for (int32_t x = 0; x < w; ++x) {
+            v.vertical[i + x] = Contrast(row + x * 3, below + x * 3);
+        }
+        for (int32_t x = 0; x + 1 < w; ++x) {
+            v.diagonal[i + x] = Contrast(row + x * 3, below + (x + 1) * 3);
+            v.antiDiagonal[i + x] = Contrast(row + (x + 1) * 3, below + x * 3);
+        }
+    }
+}
+
+// beta = 1 / (2 S / N). S is a single-precision sum whose order is part of the definition:
+// horizontal pairs row by row, vertical pairs column by column, then row by row each diagonal
+// pair followed by its anti-diagonal pair.
+float BetaOf(const PairContrasts& v, int32_t w, int32_t h) {
     float s = 0.0f;
     for (int32_t y = 0; y < h; ++y) {
+        const uint16_t* row = &v.horizontal[static_cast<size_t>(y) * w];
         for (int32_t x = 0; x + 1 < w; ++x) {
-            s += v(x, y, x + 1, y);
+            s += static_cast<float>(row[x]);
         }
     }
     for (int32_t x = 0; x < w; ++x) {
         for (int32_t y = 0; y + 1 < h; ++y) {
-            s += v(x, y, x, y + 1);
+            s += static_cast<float>(v.vertical[static_cast<size_t>(y) * w + x]);
         }
     }
     for (int32_t y = 0; y + 1 < h; ++y) {
+        const size_t i = static_cast<size_t>(y) * w;
         for (int32_t x = 0; x + 1 < w; ++x) {
-            s += v(x, y, x + 1, y + 1);
-            s += v(x + 1, y, x, y + 1);
+            s += static_cast<float>(v.diagonal[i + x]);
+            s += static_cast<float>(v.antiDiagonal[i + x]);
         }
     }
     const int64_t pairs = static_cast<int64_t>(2 * h - 1) * (w - 1) + static_cast<int64_t>(w) * (h - 1);
@@ -390,59 +483,66 @@ float NeighbourBeta(const Plane& workColour) {
     return static_cast<float>(1.0 / (2.0 * static_cast<double>(s) / static_cast<double>(pairs)));
 }
 
+}  // namespace
+
+float NeighbourBeta(const Plane& workColour) {
+    PairContrasts v;
+    MeasureContrasts(workColour, v);
+    return BetaOf(v, workColour.width, workColour.height);
+}
+
 float SetNeighbourWeights(const Plane& workColour, GridGraph& graph, float smoothness) {
     const int32_t w = workColour.width;
     const int32_t h = workColour.height;
-    const float beta = NeighbourBeta(workColour);
+    PairContrasts v;
+    MeasureContrasts(workColour, v);
+    const float beta = BetaOf(v, w, h);
     // The weight depends only on v (1..16384) and most regions have few distinct values: each
-    // is computed once, with the same single-precision operations.
+    // value that occurs is weighted once, with the same single-precision operations, before the
+    // residuals are written from the table.
     std::vector<float> weightOf(16385, 0.0f);
-    std::vector<uint8_t> known(16385, 0);
-    auto link = [&](int32_t x0, int32_t y0, int k) {
-        const int32_t x1 = x0 + kNeighbourDx[k];
-        const int32_t y1 = y0 + kNeighbourDy[k];
-        const uint8_t* a = workColour.At(x0, y0);
-        const uint8_t* b = workColour.At(x1, y1);
-        int32_t sum = 0;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t d = static_cast<int32_t>(a[c]) - static_cast<int32_t>(b[c]);
-            sum += d * d;
-        }
-        const int32_t v = std::clamp(sum, 1, 16384);
-        if (!known[static_cast<size_t>(v)]) {
-            known[static_cast<size_t>(v)] = 1;
-            weightOf[static_cast<size_t>(v)] = smoothness * ExpF(-beta * static_cast<float>(v));
-        }
-        const float weight = weightOf[static_cast<size_t>(v)];
-        graph.Residual(y0 * w + x0, k) = weight;
-        graph.Residual(y1 * w + x1, kReverse[k]) = weight;
-    };
-    for (int32_t y = 0; y < h; ++y) {
-        for (int32_t x = 0; x < w; ++x) {
-            if (x + 1 < w) {
-                link(x, y, 3);
-            }
-            if (y + 1 < h) {
-                link(x, y, 5);
-                if (x + 1 < w) {
-                    link(x, y, 4);
-                }
-                if (x > 0) {
-                    link(x, y, 6);
-                }
-            }
+    std::vector<uint8_t> occurs(16385, 0);
+    for (const std::vector<uint16_t>* kind : {&v.horizontal, &v.vertical, &v.diagonal, &v.antiDiagonal}) {
+        for (const uint16_t contrast : *kind) {
+            occurs[contrast] = 1;
         }
     }
-    float hardWeight = 0.0f;
-    for (int32_t i = 0; i < graph.NodeCount(); ++i) {
-        float sum = 0.0f;
-        for (int k = 0; k < 8; ++k) {
-            const float r = graph.Residual(i, k);
-            if (r > 0.0f) {
-                sum += r;
-            }
+    for (size_t contrast = 1; contrast < occurs.size(); ++contrast) {
+        if (occurs[contrast]) {
+            weightOf[contrast] = smoothness * ExpF(-beta * static_cast<float>(contrast));
         }
-        hardWeight = std::max(hardWeight, sum);
+    }
+    auto weight = [&weightOf](uint16_t contrast) { return weightOf[contrast]; };
+    // Each node's eight residuals in one go (the pair of directions k and reverse(k) shares
+    // one weight), and the hard-constraint weight K: the largest sum, in direction order, of a
+    // node's positive residuals.
+    float hardWeight = 0.0f;
+    for (int32_t y = 0; y < h; ++y) {
+        for (int32_t x = 0; x < w; ++x) {
+            const size_t i = static_cast<size_t>(y) * w + x;
+            const bool left = x > 0;
+            const bool right = x + 1 < w;
+            const bool up = y > 0;
+            const bool down = y + 1 < h;
+            float r[8];
+            r[0] = up && left ? weight(v.diagonal[i - w - 1]) : kNoEdge;
+            r[1] = up ? weight(v.vertical[i - w]) : kNoEdge;
+            r[2] = up && right ? weight(v.antiDiagonal[i - w]) : kNoEdge;
+            r[3] = right ? weight(v.horizontal[i]) : kNoEdge;
+            r[4] = down && right ? weight(v.diagonal[i]) : kNoEdge;
+            r[5] = down ? weight(v.vertical[i]) : kNoEdge;
+            r[6] = down && left ? weight(v.antiDiagonal[i - 1]) : kNoEdge;
+            r[7] = left ? weight(v.horizontal[i - 1]) : kNoEdge;
+            float* out = graph.Residuals(static_cast<int32_t>(i));
+            float sum = 0.0f;
+            for (int k = 0; k < 8; ++k) {
+                out[k] = r[k];
+                if (r[k] > 0.0f) {
+                    sum += r[k];
+                }
+            }
+            hardWeight = std::max(hardWeight, sum);
+        }
     }
     return hardWeight;
 }

@@ -2,9 +2,11 @@
 // pixels, optional box-average reduction, model-and-cut rounds, speck clean-up, bilinear paste
 // back and the hard-label override.
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numeric>
 
 #include "cutout_internal.h"
@@ -19,60 +21,208 @@ constexpr int64_t kMaxPixels = std::numeric_limits<int32_t>::max() / 4;
 
 void CopyView(const SourceView& source, const Rect& area, Plane& destination) {
     destination.Allocate(area.w, area.h, source.channels);
+    const int32_t stride = source.pixelStride;
+    const int32_t channels = source.channels;
+    const uint8_t* map = source.map;
     for (int32_t row = 0; row < area.h; ++row) {
         uint8_t* out = destination.At(0, row);
-        if (source.pixelStride == source.channels && source.map == nullptr) {
-            std::memcpy(out, source.Pixel(area.x, area.y + row), static_cast<size_t>(area.w) * source.channels);
-            continue;
-        }
-        for (int32_t x = 0; x < area.w; ++x) {
-            for (int32_t c = 0; c < source.channels; ++c) {
-                *out++ = source.Value(area.x + x, area.y + row, c);
+        const uint8_t* in = source.Pixel(area.x, area.y + row);
+        if (stride == channels && map == nullptr) {
+            std::memcpy(out, in, static_cast<size_t>(area.w) * channels);
+        } else if (channels == 3 && map == nullptr) {
+            for (int32_t x = 0; x < area.w; ++x, in += stride, out += 3) {
+                out[0] = in[0];
+                out[1] = in[1];
+                out[2] = in[2];
+            }
+        } else if (channels == 1) {
+            for (int32_t x = 0; x < area.w; ++x, in += stride) {
+                *out++ = map != nullptr ? map[*in] : *in;
+            }
+        } else {
+            for (int32_t x = 0; x < area.w; ++x) {
+                for (int32_t c = 0; c < channels; ++c) {
+                    *out++ = source.Value(area.x + x, area.y + row, c);
+                }
             }
         }
     }
 }
 
-// Box averaging of the area of the source to the destination's preset width and height.
+// Where each destination column or row takes its block: source range [first, end) and whether
+// the block is clipped (then it is averaged over the pixels it has, not over bw * bh).
+struct BlockSpan {
+    int32_t first;
+    int32_t end;
+    bool clipped;
+};
+
+// Block starts floor(f * i) in single precision, as the definition computes them. The last
+// column takes what is left of the row. Inner blocks always fit in exact arithmetic; the clip
+// only guards the rounding of f * i, and never changes a block that fits.
+void BlockSpans(int32_t sourceSize, int32_t destinationSize, bool lastTakesRest, std::vector<BlockSpan>& spans) {
+    const float f = static_cast<float>(sourceSize) / static_cast<float>(destinationSize);
+    const int32_t block = static_cast<int32_t>(std::ceil(f));
+    spans.resize(static_cast<size_t>(destinationSize));
+    for (int32_t i = 0; i < destinationSize; ++i) {
+        const int32_t first = static_cast<int32_t>(std::floor(f * static_cast<float>(i)));
+        const bool last = lastTakesRest && i == destinationSize - 1;
+        const int32_t end = last ? sourceSize : std::min(first + block, sourceSize);
+        spans[static_cast<size_t>(i)] = {first, end, last || first + block > sourceSize};
+    }
+}
+
+// Box averaging of the area of the source to the destination's preset width and height. For
+// each destination row, the block's source rows are first summed per source column; each
+// destination pixel then adds up its block's columns. Integer sums, so the order is free.
 template <int kChannels, bool kMapped>
 void ShrinkBlocks(const SourceView& source, const Rect& area, Plane& destination) {
-    const int32_t sw = area.w;
-    const int32_t sh = area.h;
     const int32_t dw = destination.width;
     const int32_t dh = destination.height;
-    const float fx = static_cast<float>(sw) / static_cast<float>(dw);
-    const float fy = static_cast<float>(sh) / static_cast<float>(dh);
-    const int32_t bw = static_cast<int32_t>(std::ceil(fx));
-    const int32_t bh = static_cast<int32_t>(std::ceil(fy));
+    const int32_t bw = static_cast<int32_t>(std::ceil(static_cast<float>(area.w) / static_cast<float>(dw)));
+    const int32_t bh = static_cast<int32_t>(std::ceil(static_cast<float>(area.h) / static_cast<float>(dh)));
+    std::vector<BlockSpan> columns;
+    std::vector<BlockSpan> rows;
+    BlockSpans(area.w, dw, true, columns);
+    BlockSpans(area.h, dh, false, rows);
     const int32_t stride = source.pixelStride;
     const uint8_t* map = source.map;
+    std::vector<int32_t> columnSums(static_cast<size_t>(area.w) * kChannels);
     for (int32_t j = 0; j < dh; ++j) {
-        const int32_t y0 = static_cast<int32_t>(std::floor(fy * static_cast<float>(j)));
-        const int32_t y1 = std::min(y0 + bh, sh);
-        for (int32_t i = 0; i < dw; ++i) {
-            const int32_t x0 = static_cast<int32_t>(std::floor(fx * static_cast<float>(i)));
-            const bool last = i == dw - 1;
-            // The last column takes what is left of the row and clips its rows to the source.
-            // Inner blocks always fit in exact arithmetic; the clip only guards the rounding of
-            // fx * i, and never changes a block that fits.
-            const int32_t x1 = last ? sw : std::min(x0 + bw, sw);
-            const int32_t divisor = last || x0 + bw > sw || y0 + bh > sh ? (x1 - x0) * (y1 - y0) : bw * bh;
-            int32_t sum[kChannels] = {};
-            for (int32_t y = y0; y < y1; ++y) {
-                const uint8_t* p = source.Pixel(area.x + x0, area.y + y);
-                for (int32_t x = x0; x < x1; ++x, p += stride) {
-                    for (int c = 0; c < kChannels; ++c) {
-                        sum[c] += kMapped ? map[p[c]] : p[c];
-                    }
+        const BlockSpan& row = rows[static_cast<size_t>(j)];
+        std::fill(columnSums.begin(), columnSums.end(), 0);
+        for (int32_t y = row.first; y < row.end; ++y) {
+            const uint8_t* p = source.Pixel(area.x, area.y + y);
+            int32_t* sum = columnSums.data();
+            for (int32_t x = 0; x < area.w; ++x, p += stride, sum += kChannels) {
+                for (int c = 0; c < kChannels; ++c) {
+                    sum[c] += kMapped ? map[p[c]] : p[c];
                 }
             }
-            uint8_t* out = destination.At(i, j);
+        }
+        uint8_t* out = destination.At(0, j);
+        for (int32_t i = 0; i < dw; ++i, out += kChannels) {
+            const BlockSpan& column = columns[static_cast<size_t>(i)];
+            const int32_t divisor =
+                column.clipped || row.clipped ? (column.end - column.first) * (row.end - row.first) : bw * bh;
+            int32_t sum[kChannels] = {};
+            for (int32_t x = column.first; x < column.end; ++x) {
+                for (int c = 0; c < kChannels; ++c) {
+                    sum[c] += columnSums[static_cast<size_t>(x) * kChannels + static_cast<size_t>(c)];
+                }
+            }
             for (int c = 0; c < kChannels; ++c) {
                 out[c] = static_cast<uint8_t>(divisor > 0 ? sum[c] / divisor : 0);
             }
         }
     }
 }
+
+// The bytes of a trimap view that are hard (0 or 255 once mapped): at most four for the views
+// the library uses (the label image has four). Comparing with them directly, a row test needs
+// no table look-up and the compiler vectorises it; more hard values fall back to the look-up.
+class HardValues {
+public:
+    explicit HardValues(const uint8_t* map) {
+        for (int v = 0; v < 256; ++v) {
+            const uint8_t t = map != nullptr ? map[v] : static_cast<uint8_t>(v);
+            if (t == 0 || t == 255) {
+                if (count_ == 4) {
+                    count_ = 5;
+                    break;
+                }
+                values_[count_++] = static_cast<uint8_t>(v);
+            }
+        }
+        for (int i = count_; i > 0 && i < 4; ++i) {
+            values_[i] = values_[0];
+        }
+    }
+
+    // Whether any of the width values at row (stride bytes apart) is unknown.
+    template <typename UnknownAt>
+    bool AnyUnknown(const uint8_t* row, int32_t width, int32_t stride, const UnknownAt& unknownAt) const {
+        if (count_ == 0) {
+            return width > 0;
+        }
+        if (count_ <= 4 && stride == 4) {
+            return ScanPixels(row, width);
+        }
+        if (count_ <= 4 && stride == 1) {
+            return Scan<1>(row, width);
+        }
+        bool any = false;
+        for (int32_t x = 0; x < width; ++x) {
+            any |= unknownAt(row + static_cast<size_t>(x) * stride);
+        }
+        return any;
+    }
+
+private:
+    bool Unknown(uint8_t v) const { return v != values_[0] && v != values_[1] && v != values_[2] && v != values_[3]; }
+
+    // One byte of every 4-byte pixel (the label): label rows are long runs of one hard value, so
+    // two pixels at a time are compared with the last pair of equal hard labels, one load and
+    // one compare for both; only where the run breaks are the labels tested one by one. The
+    // word of the last pair would reach past the row's last byte, so it is tested alone.
+    bool ScanPixels(const uint8_t* row, int32_t width) const {
+        static constexpr uint8_t kLabelBytes[8] = {255, 0, 0, 0, 255, 0, 0, 0};
+        uint64_t labelMask;
+        std::memcpy(&labelMask, kLabelBytes, sizeof labelMask);
+        uint64_t run = ~labelMask;  // no masked word equals it
+        int32_t x = 0;
+        for (; x + 2 < width; x += 2) {
+            const uint8_t* pair = row + static_cast<size_t>(x) * 4;
+            uint64_t word;
+            std::memcpy(&word, pair, sizeof word);
+            word &= labelMask;
+            if (word == run) {
+                continue;
+            }
+            if (Unknown(pair[0]) || Unknown(pair[4])) {
+                return true;
+            }
+            if (pair[0] == pair[4]) {
+                run = word;
+            }
+        }
+        for (; x < width; ++x) {
+            if (Unknown(row[static_cast<size_t>(x) * 4])) {
+                return true;
+            }
+        }
+        return false;
+    }
+
+    template <int kStride>
+    bool Scan(const uint8_t* row, int32_t width) const {
+        const uint8_t h0 = values_[0];
+        const uint8_t h1 = values_[1];
+        const uint8_t h2 = values_[2];
+        const uint8_t h3 = values_[3];
+        auto unknown = [&](int32_t x) {
+            const uint8_t v = row[static_cast<size_t>(x) * kStride];
+            return static_cast<uint8_t>((v != h0) & (v != h1) & (v != h2) & (v != h3));
+        };
+        // Blocks of a fixed 16 values, which the compiler turns into vector compares.
+        uint8_t any = 0;
+        int32_t x = 0;
+        for (; x + 16 <= width; x += 16) {
+            uint8_t block = 0;
+            for (int32_t i = 0; i < 16; ++i) {
+                block |= unknown(x + i);
+            }
+            any |= block;
+        }
+        for (; x < width; ++x) {
+            any |= unknown(x);
+        }
+        return any != 0;
+    }
+
+    uint8_t values_[4] = {};
+    int count_ = 0;
+};
 
 void ShrinkView(const SourceView& source, const Rect& area, Plane& destination) {
     destination.Allocate(destination.width, destination.height, source.channels);
@@ -117,14 +267,11 @@ bool PrepareWorkRegion(const SourceView& colour,
         const uint8_t t = trimap.map != nullptr ? trimap.map[*p] : *p;
         return t != 0 && t != 255;
     };
+    const HardValues hard(trimap.map);
     for (int32_t y = 0; y < height; ++y) {
         const uint8_t* row = trimap.Pixel(0, y);
         // Branch-free test of the whole row first: most rows hold no unknown pixel.
-        bool any = false;
-        for (int32_t x = 0; x < width; ++x) {
-            any |= unknownAt(row + static_cast<size_t>(x) * trimap.pixelStride);
-        }
-        if (!any) {
+        if (!hard.AnyUnknown(row, width, trimap.pixelStride, unknownAt)) {
             continue;
         }
         int32_t first = 0;
@@ -258,10 +405,20 @@ void RemoveSmallRegions(Plane& workMask,
                         const Plane& workTrimap,
                         int32_t foregroundIslandDivisor,
                         int32_t backgroundHoleDivisor) {
+    RegionScratch scratch;
+    RemoveSmallRegions(workMask, workTrimap, foregroundIslandDivisor, backgroundHoleDivisor, scratch);
+}
+
+void RemoveSmallRegions(Plane& workMask,
+                        const Plane& workTrimap,
+                        int32_t foregroundIslandDivisor,
+                        int32_t backgroundHoleDivisor,
+                        RegionScratch& scratch) {
     const int32_t w = workMask.width;
     const int32_t h = workMask.height;
     const size_t count = workMask.PixelCount();
-    std::vector<int32_t> root(count);
+    std::vector<int32_t>& root = scratch.root;
+    root.resize(count);  // every entry is written by the raster pass before it is read
     auto find = [&](int32_t i) {
         while (root[static_cast<size_t>(i)] != i) {
             i = root[static_cast<size_t>(i)];
@@ -307,8 +464,10 @@ void RemoveSmallRegions(Plane& workMask,
             }
         }
     }
-    std::vector<int32_t> size(count, 0);
-    std::vector<uint8_t> touchesHard(count, 0);
+    std::vector<int32_t>& size = scratch.size;
+    std::vector<uint8_t>& touchesHard = scratch.touchesHard;
+    size.assign(count, 0);
+    touchesHard.assign(count, 0);
     for (size_t p = 0; p < count; ++p) {
         const int32_t r = find(static_cast<int32_t>(p));
         root[p] = r;
@@ -321,7 +480,8 @@ void RemoveSmallRegions(Plane& workMask,
     const int64_t area = static_cast<int64_t>(count);
     const int64_t islandLimit = std::max<int64_t>(area / foregroundIslandDivisor, 1);
     const int64_t holeLimit = std::max<int64_t>(area / backgroundHoleDivisor, 1);
-    std::vector<uint8_t> newValue(workMask.data);
+    std::vector<uint8_t>& newValue = scratch.newValue;
+    newValue.assign(workMask.data.begin(), workMask.data.end());
     for (size_t p = 0; p < count; ++p) {
         if (root[p] != static_cast<int32_t>(p) || touchesHard[p]) {
             continue;
@@ -343,46 +503,57 @@ int32_t SegmentCutout(const CutoutParams& params,
                       const SourceView& trimap,
                       const SourceView& mask,
                       Rect& rect,
-                      Plane& rectMask) {
+                      Workspace& workspace) {
     if (trimap.width <= 0 || trimap.height <= 0) {
         return 1;
     }
-    WorkRegion work;
+    WorkRegion& work = workspace.work;
     if (!PrepareWorkRegion(colour, trimap, mask, work, rect, params.cropMargin, params.reduce != 0,
                            params.maxWorkSize)) {
         return 2;
     }
-    {
-        GridGraph graph(work.colour.height, work.colour.width);
-        const float hardWeight = SetNeighbourWeights(work.colour, graph, params.smoothness);
-        // A repetition after a completed solve reproduces the previous cut (nothing is left in
-        // the active queue to re-root), so rounds beyond the second cannot change the mask.
-        const int32_t rounds = std::clamp(params.iterations, 0, 2);
-        Mixture foreground;
-        Mixture background;
-        for (int32_t i = 0; i < rounds; ++i) {
-            LearnColourModels(work.colour, work.trimap, params.foregroundComponents, params.backgroundComponents,
-                              params.maxSamples, foreground, background);
-            SetTerminalWeights(work.colour, work.trimap, graph, foreground, background, hardWeight);
-            LabelFromCut(work.mask, work.trimap, graph, i == 0, params.mode);
-        }
+    GridGraph& graph = workspace.graph;
+    graph.Reset(work.colour.height, work.colour.width);
+    const float hardWeight = SetNeighbourWeights(work.colour, graph, params.smoothness);
+    // A repetition after a completed solve reproduces the previous cut (nothing is left in the
+    // active queue to re-root), so rounds beyond the second cannot change the mask.
+    const int32_t rounds = std::clamp(params.iterations, 0, 2);
+    for (int32_t i = 0; i < rounds; ++i) {
+        LearnColourModels(work.colour, work.trimap, params.foregroundComponents, params.backgroundComponents,
+                          params.maxSamples, workspace.foreground, workspace.background);
+        SetTerminalWeights(work.colour, work.trimap, graph, workspace.foreground, workspace.background, hardWeight);
+        LabelFromCut(work.mask, work.trimap, graph, i == 0, params.mode);
     }
     if (params.removeSmallRegions) {
-        RemoveSmallRegions(work.mask, work.trimap, params.foregroundIslandDivisor, params.backgroundHoleDivisor);
+        RemoveSmallRegions(work.mask, work.trimap, params.foregroundIslandDivisor, params.backgroundHoleDivisor,
+                           workspace.regions);
     }
+    Plane& rectMask = workspace.rectMask;
     rectMask.Allocate(rect.w, rect.h, 1);
     PasteMask(work.mask, rectMask, Rect{0, 0, rect.w, rect.h}, params.reduce != 0);
     // Hard labels override the cut. Outside the rectangle every pixel is hard.
     for (int32_t y = 0; y < rect.h; ++y) {
         uint8_t* out = rectMask.At(0, y);
-        for (int32_t x = 0; x < rect.w; ++x) {
-            const uint8_t t = trimap.Value(rect.x + x, rect.y + y);
+        const uint8_t* in = trimap.Pixel(rect.x, rect.y + y);
+        for (int32_t x = 0; x < rect.w; ++x, in += trimap.pixelStride) {
+            const uint8_t t = trimap.map != nullptr ? trimap.map[*in] : *in;
             if (t == 0 || t == 255) {
                 out[x] = t;
             }
         }
     }
     return 0;
+}
+
+size_t Workspace::CapacityBytes() const {
+    auto bytes = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return bytes(work.colour.data) + bytes(work.trimap.data) + bytes(work.mask.data) + graph.CapacityBytes() +
+           bytes(foreground) + bytes(background) + bytes(regions.root) + bytes(regions.size) +
+           bytes(regions.touchesHard) + bytes(regions.newValue) + bytes(rectMask.data) + bytes(windowTrimap.data) +
+           bytes(matte.band.data) + matte.index.capacity * sizeof(int32_t) + bytes(matte.alpha) +
+           bytes(matte.estimate) + bytes(band.unknown) + bytes(band.pixels) + bytes(band.smoothed) +
+           bytes(band.linkStart) + bytes(band.links) + bytes(band.buckets) + bytes(band.foregroundDistance) +
+           bytes(band.backgroundDistance) + bytes(band.foregroundColour) + bytes(band.queue);
 }
 
 bool ParamsUsable(const CutoutParams& params) {
@@ -415,6 +586,53 @@ struct TrimapOfLabel {
 };
 const TrimapOfLabel kTrimapOfLabel;
 
+// Working buffers kept from one call to the next. The Edge clip calls again and again, on one
+// thread, with work regions of similar size; fresh buffers on every call would be paged in anew
+// each time. One workspace is kept: a call takes it, or makes a new one while another call holds
+// it, and puts it back at its end unless the slot has been refilled meanwhile or the workspace
+// has grown beyond kKeptBytes (a very large crop), in which case it is freed. What is kept lives
+// until the library is unloaded.
+constexpr size_t kKeptBytes = size_t{32} << 20;
+
+class SpareWorkspace {
+public:
+    SpareWorkspace() = default;
+    SpareWorkspace(const SpareWorkspace&) = delete;
+    SpareWorkspace& operator=(const SpareWorkspace&) = delete;
+    ~SpareWorkspace() { delete slot_.exchange(nullptr); }
+
+    std::unique_ptr<Workspace> Take() {
+        std::unique_ptr<Workspace> kept(slot_.exchange(nullptr));
+        return kept ? std::move(kept) : std::make_unique<Workspace>();
+    }
+    void Give(std::unique_ptr<Workspace> workspace) {
+        if (workspace->CapacityBytes() > kKeptBytes) {
+            return;
+        }
+        Workspace* empty = nullptr;
+        if (slot_.compare_exchange_strong(empty, workspace.get())) {
+            workspace.release();
+        }
+    }
+
+private:
+    std::atomic<Workspace*> slot_{nullptr};
+};
+SpareWorkspace gSpareWorkspace;
+
+// Holds a workspace for one call and gives it back on every path out of the call.
+class WorkspaceLease {
+public:
+    WorkspaceLease() : workspace_(gSpareWorkspace.Take()) {}
+    WorkspaceLease(const WorkspaceLease&) = delete;
+    WorkspaceLease& operator=(const WorkspaceLease&) = delete;
+    ~WorkspaceLease() { gSpareWorkspace.Give(std::move(workspace_)); }
+    Workspace& operator*() { return *workspace_; }
+
+private:
+    std::unique_ptr<Workspace> workspace_;
+};
+
 // The whole call. Nothing is copied at full size: the steps read the caller's buffers in place,
 // the segmentation works on the work rectangle and the alpha border on a window around its
 // region. Both buffers are written only at the very end, after every allocation.
@@ -440,9 +658,11 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     SourceView colour{labels, width, height, rowBytes, 4, 3, nullptr};
     SourceView trimap{labels + 3, width, height, rowBytes, 4, 1, kTrimapOfLabel.map};
     SourceView previousMask{result + 3, width, height, rowBytes, 4, 1, nullptr};
+    WorkspaceLease lease;
+    Workspace& workspace = *lease;
     Rect rect{width, height, 0, 0};
-    Plane rectMask;
-    const bool segmented = SegmentCutout(*params, colour, trimap, previousMask, rect, rectMask) == 0;
+    const bool segmented = SegmentCutout(*params, colour, trimap, previousMask, rect, workspace) == 0;
+    const Plane& rectMask = workspace.rectMask;
     // The mask after the segmentation: without an unknown pixel the previous alpha everywhere;
     // otherwise the new mask in the rectangle and the hard value outside it.
     auto maskAt = [&](int32_t x, int32_t y) -> uint8_t {
@@ -490,21 +710,24 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
     window.h = std::min(region.y + region.h + 2, height) - window.y;
     const Rect inner{region.x - window.x, region.y - window.y, region.w, region.h};
 
-    Plane windowTrimap(window.w, window.h, 1);
+    Plane& windowTrimap = workspace.windowTrimap;
+    windowTrimap.Allocate(window.w, window.h, 1);
     for (int32_t y = 0; y < window.h; ++y) {
         uint8_t* out = windowTrimap.At(0, y);
-        for (int32_t x = 0; x < window.w; ++x) {
-            const int32_t gx = window.x + x;
-            const int32_t gy = window.y + y;
-            const uint8_t label = at(labels, gx, gy)[3];
-            const bool inRegion = x >= inner.x && x < inner.x + inner.w && y >= inner.y && y < inner.y + inner.h;
-            if (!inRegion) {
-                out[x] = kTrimapOfLabel.map[label];
-            } else if (label == 255 || label == 0) {
-                out[x] = label;
-            } else {
-                out[x] = maskAt(gx, gy) >= 128 ? 192 : 64;
-            }
+        const int32_t gy = window.y + y;
+        const uint8_t* label = at(labels, window.x, gy) + 3;  // 4 bytes apart
+        const bool rowInRegion = y >= inner.y && y < inner.y + inner.h;
+        const int32_t regionBegin = rowInRegion ? inner.x : window.w;
+        const int32_t regionEnd = rowInRegion ? inner.x + inner.w : window.w;
+        for (int32_t x = 0; x < regionBegin; ++x) {
+            out[x] = kTrimapOfLabel.map[label[static_cast<size_t>(x) * 4]];
+        }
+        for (int32_t x = regionBegin; x < regionEnd; ++x) {
+            const uint8_t l = label[static_cast<size_t>(x) * 4];
+            out[x] = l == 255 || l == 0 ? l : (maskAt(window.x + x, gy) >= 128 ? 192 : 64);
+        }
+        for (int32_t x = regionEnd; x < window.w; ++x) {
+            out[x] = kTrimapOfLabel.map[label[static_cast<size_t>(x) * 4]];
         }
     }
     MarkBorderBand(windowTrimap, static_cast<int32_t>(std::min<int64_t>(m, std::numeric_limits<int32_t>::max())),
@@ -515,8 +738,8 @@ void RunCutout(CutoutImage* labelImage, CutoutImage* resultImage, const CutoutPa
             row[x] = row[x] > 128 ? 255 : (row[x] < 128 ? 0 : 128);
         }
     }
-    BandMatte matte;
-    ComputeBandMatte(colour, window, windowTrimap, matte);
+    const BandMatte& matte = workspace.matte;
+    ComputeBandMatte(colour, window, windowTrimap, workspace.matte, workspace.band);
 
     for (int32_t y = inner.y; y < inner.y + inner.h; ++y) {
         const uint8_t* trimapRow = windowTrimap.At(0, y);

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <thread>
+#include <vector>
 
 #include "cutout.h"
 #include "cutout_fixtures.h"
+#include "failing_allocator.h"
 
 namespace {
 
@@ -221,6 +224,82 @@ TEST(DoCutout, SameBytesInEveryBuild) {
         mix(b.result);
     }
     EXPECT_EQ(digest, 6199385713302000940ull);
+}
+
+// The library keeps working buffers from one call to the next. A call must give the same bytes
+// whatever calls came before it, on one thread and with calls running at the same time on
+// several: nothing a call reads may come from another call.
+TEST(DoCutout, ReusedBuffersAndConcurrentCallsGiveTheSameBytes) {
+    struct Case {
+        Buffers input;
+        CutoutParams params;
+        Buffers expected;
+    };
+    std::vector<Case> cases;
+    for (int t = 0; t < 8; ++t) {
+        const int32_t w = t % 2 == 0 ? 40 + 11 * t : 400 + 40 * t;  // small and reduced in turn
+        const int32_t h = t % 2 == 0 ? 30 + 7 * t : 300 + 20 * t;
+        Buffers input = MakeDisc(w, h, Disc{w / 2.0, h / 2.0, std::min(w, h) / 3.0}, 3 + t % 4, t % 3 == 2 ? 255 : 0);
+        CutoutParams params = EdgeClipParams(t % 3, t % 4);
+        params.maxWorkSize = 100 + 40 * t;
+        cases.push_back({input, params, input});
+    }
+    for (Case& c : cases) {
+        c.expected.Run(c.params);
+    }
+    auto runAll = [&cases](int rotation, bool* same) {
+        *same = true;
+        for (size_t n = 0; n < cases.size(); ++n) {
+            const Case& c = cases[(n + static_cast<size_t>(rotation)) % cases.size()];
+            Buffers b = c.input;
+            b.Run(c.params);
+            *same = *same && b.labels == c.expected.labels && b.result == c.expected.result;
+        }
+    };
+    bool sequential = false;
+    runAll(3, &sequential);
+    EXPECT_TRUE(sequential);
+    bool same[4] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back(runAll, 2 * t + 1, &same[t]);
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (int t = 0; t < 4; ++t) {
+        EXPECT_TRUE(same[t]) << "thread " << t;
+    }
+}
+
+// A failed allocation anywhere in a call leaves both buffers as they were, and the calls after
+// it give the right bytes. Each call is larger than the last, without reduction, so that every
+// kept buffer has to grow; the n-th allocation of the call fails, for n = 0, 1, 2, ... until a
+// call needs fewer.
+TEST(DoCutout, FailedAllocationLeavesBothBuffersUnchanged) {
+    int failures = 0;
+    for (int n = 0;; ++n) {
+        SCOPED_TRACE(n);
+        const int32_t size = 340 + 3 * n;
+        const Buffers input = MakeDisc(size, size, Disc{size / 2.0, size / 2.0, size / 3.0}, 6, 0);
+        CutoutParams params = EdgeClipParams(1, 3);
+        params.reduce = 0;
+        Buffers b = input;
+        cutout_test::FailAllocationsAfter(n);
+        b.Run(params);
+        cutout_test::StopFailingAllocations();
+        if (!cutout_test::AllocationFailed()) {
+            Buffers expected = input;
+            expected.Run(params);
+            EXPECT_EQ(b.labels, expected.labels);
+            EXPECT_EQ(b.result, expected.result);
+            break;
+        }
+        ++failures;
+        ASSERT_EQ(b.labels, input.labels);
+        ASSERT_EQ(b.result, input.result);
+    }
+    EXPECT_GT(failures, 10);
 }
 
 struct DiscCase {

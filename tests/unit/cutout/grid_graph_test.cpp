@@ -142,6 +142,38 @@ TEST(SolveMaxFlow, EqualsBruteForceMinimumCut) {
     }
 }
 
+// Regions wider than 32 766 pixels keep no 16-bit parent offsets and walk by the offset table:
+// both ways must find the cut. Two rows, unit weights, source on the left column, sink on the
+// right: every column boundary is a minimum cut of four edges, and the paths are as long as
+// the region is wide.
+TEST(SolveMaxFlow, WideRegionsOnBothSidesOfTheOffsetLimit) {
+    for (const int32_t w : {1000, 32766, 32767, 40000}) {
+        SCOPED_TRACE(w);
+        GridGraph g(2, w);
+        for (int32_t y = 0; y < 2; ++y) {
+            for (int32_t x = 0; x < w; ++x) {
+                for (int k = 0; k < 8; ++k) {
+                    const int32_t nx = x + cutout::kNeighbourDx[k];
+                    const int32_t ny = y + cutout::kNeighbourDy[k];
+                    if (nx >= 0 && nx < w && ny >= 0 && ny < 2) {
+                        g.Residual(y * w + x, k) = 1.0f;
+                    }
+                }
+            }
+            g.AddTerminalCapacity(y * w, 100.0f, 0.0f);
+            g.AddTerminalCapacity(y * w + w - 1, 0.0f, 100.0f);
+        }
+        const GridGraph original = g;
+        EXPECT_EQ(cutout::SolveMaxFlow(g, false), 4.0f);
+        std::vector<bool> sourceTree(static_cast<size_t>(2 * w));
+        for (int32_t i = 0; i < 2 * w; ++i) {
+            sourceTree[static_cast<size_t>(i)] =
+                g.Parent(i) != cutout::kParentFree && !(g.Flags(i) & cutout::kFlagSink);
+        }
+        EXPECT_EQ(CutCapacity(original, sourceTree), 4.0);
+    }
+}
+
 TEST(LabelFromCut, ModesDecideSourceSinkAndFreeNodes) {
     // Five isolated nodes (no smoothness): a source node, a sink node, a free node (equal
     // densities), then a hard background and a hard foreground pixel. Previous mask 77.

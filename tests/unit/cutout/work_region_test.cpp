@@ -140,16 +140,15 @@ struct SpeckCase {
 };
 
 // A 320 x 320 work region (area 102 400): islands below 102 pixels go, holes below 1024 are
-// filled, and a speck holding a hard label is never changed.
+// filled, and a speck holding a hard label is never changed. Every case runs with fresh storage
+// and with the storage the earlier cases used (as calls of the library reuse it).
 TEST(RemoveSmallRegions, ThresholdsFromArea) {
+    cutout::RegionScratch reused;
     const SpeckCase cases[] = {
-        {"3x3 island", 0, 9, false, true},
-        {"101-pixel island", 0, 101, false, true},
-        {"102-pixel island", 0, 102, false, false},
-        {"1023-pixel hole", 255, 1023, false, true},
+        {"marked island", 0, 9, true, false},         {"3x3 island", 0, 9, false, true},
+        {"101-pixel island", 0, 101, false, true},    {"102-pixel island", 0, 102, false, false},
+        {"marked hole", 255, 500, true, false},       {"1023-pixel hole", 255, 1023, false, true},
         {"1024-pixel hole", 255, 1024, false, false},
-        {"marked island", 0, 9, true, false},
-        {"marked hole", 255, 500, true, false},
     };
     for (const SpeckCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,9 +167,12 @@ TEST(RemoveSmallRegions, ThresholdsFromArea) {
         if (c.touchesHard) {
             trimap.At(100, 100)[0] = speck;
         }
+        Plane again = mask;
         cutout::RemoveSmallRegions(mask, trimap, 1000, 100);
         EXPECT_EQ(mask.At(100, 100)[0], c.removed ? c.surround : speck);
         EXPECT_EQ(mask.At(0, 0)[0], c.surround);
+        cutout::RemoveSmallRegions(again, trimap, 1000, 100, reused);
+        EXPECT_EQ(again.data, mask.data);
     }
 }
 

@@ -1,7 +1,12 @@
-// Gaussian-mixture colour models of the two pixel classes of the work region: even sampling,
-// binary-split clustering (Orchard-Bouman), per-component fit by Jacobi eigen-decomposition with
-// an eigenvalue floor. All arithmetic is single precision and every sum is taken in the order
-// written here; the cut depends on the last bit of these values.
+// Colour models written from their definition: even sampling of each class, top-down binary
+// splitting into at most K Gaussians, each fitted by mean, covariance and a Jacobi
+// eigen-decomposition with an eigenvalue floor.
+//
+// The definition is single precision throughout, and the cut depends on the last bit, so every
+// float operation below rounds where the definition rounds: sums in sample order, products
+// left to right as the formulas are written, and each Jacobi rotation as J^T A first, then
+// times J. A rotation changes only rows and columns p and q; the other entries of the full
+// matrix products are sums of exact zeros and ones and come out unchanged.
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -12,24 +17,20 @@ namespace cutout_reference {
 
 namespace {
 
-using Matrix3 = float[3][3];
+struct Sample {
+    float c[3];
+};
 
-void Multiply(const Matrix3 a, const Matrix3 b, Matrix3 out) {
-    Matrix3 r;
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            r[i][j] = a[i][0] * b[0][j] + a[i][1] * b[1][j] + a[i][2] * b[2][j];
-        }
-    }
-    std::copy(&r[0][0], &r[0][0] + 9, &out[0][0]);
+float Dot(const float a[3], const float b[3]) {
+    return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
 }
 
-// Off-diagonal positions in the pivot scan order.
-constexpr int kOffDiagonal[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
+// Off-diagonal positions in the order the pivot search and the off-diagonal sum visit them.
+constexpr int kPivotOrder[6][2] = {{0, 1}, {0, 2}, {1, 0}, {1, 2}, {2, 0}, {2, 1}};
 
-// Classic Jacobi rotations on a 3x3 matrix: a becomes (nearly) diagonal, v holds the
-// eigenvectors in its columns.
-void Jacobi(Matrix3 a, Matrix3 v) {
+// Rotates a toward diagonal form by at most 50 Jacobi rotations; the columns of v become the
+// eigenvectors of the diagonal entries.
+void JacobiEigen(float a[3][3], float v[3][3]) {
     for (int i = 0; i < 3; ++i) {
         for (int j = 0; j < 3; ++j) {
             v[i][j] = i == j ? 1.0f : 0.0f;
@@ -37,246 +38,205 @@ void Jacobi(Matrix3 a, Matrix3 v) {
     }
     float previousOff = 0.0f;
     for (int rotation = 1; rotation <= 50; ++rotation) {
-        int p = kOffDiagonal[0][0];
-        int q = kOffDiagonal[0][1];
-        float largest = std::fabs(a[p][q]);
-        for (int n = 1; n < 6; ++n) {
-            const float value = std::fabs(a[kOffDiagonal[n][0]][kOffDiagonal[n][1]]);
-            if (value > largest) {
-                largest = value;
-                p = kOffDiagonal[n][0];
-                q = kOffDiagonal[n][1];
+        int p = 0;
+        int q = 1;
+        for (const auto& position : kPivotOrder) {
+            if (std::fabs(a[position[0]][position[1]]) > std::fabs(a[p][q])) {
+                p = position[0];
+                q = position[1];
             }
         }
         float c = 1.0f;
         float s = 0.0f;
         if (std::fabs(a[p][q]) > 0.0001f) {
             const float theta = (a[q][q] - a[p][p]) / (2.0f * a[p][q]);
-            const float t = theta >= 0.0f ? 1.0f / (theta + std::sqrt(theta * theta + 1.0f))
-                                          : -1.0f / (std::sqrt(theta * theta + 1.0f) - theta);
+            const float root = std::sqrt(theta * theta + 1.0f);
+            const float t = theta >= 0.0f ? 1.0f / (theta + root) : -1.0f / (root - theta);
             c = 1.0f / std::sqrt(t * t + 1.0f);
             s = t * c;
         }
-        Matrix3 j = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
-        j[p][p] = c;
-        j[p][q] = s;
-        j[q][p] = -s;
-        j[q][q] = c;
-        Matrix3 jt;
-        for (int r = 0; r < 3; ++r) {
-            for (int col = 0; col < 3; ++col) {
-                jt[r][col] = j[col][r];
-            }
+        // J is the identity except J(p,p) = J(q,q) = c, J(p,q) = s, J(q,p) = -s.
+        for (int j = 0; j < 3; ++j) {  // a <- J^T a: rows p and q
+            const float rowP = a[p][j];
+            const float rowQ = a[q][j];
+            a[p][j] = c * rowP - s * rowQ;
+            a[q][j] = s * rowP + c * rowQ;
         }
-        Multiply(v, j, v);
-        Matrix3 jta;
-        Multiply(jt, a, jta);  // (J^T A) J, in that association
-        Multiply(jta, j, a);
+        for (int i = 0; i < 3; ++i) {  // a <- a J and v <- v J: columns p and q
+            const float aP = a[i][p];
+            const float aQ = a[i][q];
+            a[i][p] = c * aP - s * aQ;
+            a[i][q] = s * aP + c * aQ;
+            const float vP = v[i][p];
+            const float vQ = v[i][q];
+            v[i][p] = c * vP - s * vQ;
+            v[i][q] = s * vP + c * vQ;
+        }
         float off = 0.0f;
-        for (const auto& pos : kOffDiagonal) {
-            off += a[pos[0]][pos[1]] * a[pos[0]][pos[1]];
+        for (const auto& position : kPivotOrder) {
+            const float value = a[position[0]][position[1]];
+            off += value * value;
         }
         if (rotation >= 4 && !(off < previousOff)) {
-            break;
+            return;
         }
         previousOff = off;
     }
 }
 
-}  // namespace
-
-void OrderEigenvalues(const float d[3], int order[3]) {
-    static constexpr int kTable[8][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0},
-                                         {0, 2, 1}, {2, 0, 1}, {0, 1, 2}, {0, 1, 2}};
-    const int s = 4 * (d[1] < d[0] ? 1 : 0) + 2 * (d[2] < d[1] ? 1 : 0) + (d[2] > d[0] ? 1 : 0);
-    for (int i = 0; i < 3; ++i) {
-        order[i] = kTable[s][i];
+// Indices of the diagonal in descending order, by the comparison network and its tie table.
+void DescendingOrder(const float d[3], int order[3]) {
+    static constexpr int kOrders[8][3] = {{0, 1, 2}, {2, 1, 0}, {1, 0, 2}, {1, 2, 0},
+                                          {0, 2, 1}, {2, 0, 1}, {0, 1, 2}, {0, 1, 2}};
+    int s = 0;
+    if (d[1] < d[0]) {
+        s += 4;
     }
+    if (d[2] < d[1]) {
+        s += 2;
+    }
+    if (d[2] > d[0]) {
+        s += 1;
+    }
+    std::copy(kOrders[s], kOrders[s] + 3, order);
 }
 
-void FitComponent(const Sample* samples,
-                  int32_t count,
-                  Component& component,
-                  float& splitScore,
-                  float splitDirection[3]) {
-    // count >= 2 here: a class of one sample never reaches fitting (see LearnColourModels).
-    float sum[3] = {0, 0, 0};
-    for (int32_t n = 0; n < count; ++n) {
-        for (int c = 0; c < 3; ++c) {
-            sum[c] += static_cast<float>(samples[n].c[c]);
+// Signed minor of c without row r and column k (the cofactor C(r, k)).
+float Cofactor(const float c[3][3], int r, int k) {
+    const int r1 = r == 0 ? 1 : 0;
+    const int r2 = r == 2 ? 1 : 2;
+    const int k1 = k == 0 ? 1 : 0;
+    const int k2 = k == 2 ? 1 : 2;
+    const float minor = c[r1][k1] * c[r2][k2] - c[r1][k2] * c[r2][k1];
+    return (r + k) % 2 == 0 ? minor : -minor;
+}
+
+struct Fit {
+    Component component;
+    float score = 0.0f;       // largest eigenvalue of the covariance
+    float direction[3] = {};  // its eigenvector
+};
+
+// One Gaussian from at least two samples.
+Fit FitGaussian(const Sample* x, int32_t n) {
+    Fit fit;
+    Component& g = fit.component;
+    for (int ch = 0; ch < 3; ++ch) {
+        float sum = 0.0f;
+        for (int32_t i = 0; i < n; ++i) {
+            sum += x[i].c[ch];
         }
+        g.mean[ch] = sum / static_cast<float>(n);
     }
-    const float countF = static_cast<float>(count);
-    for (int c = 0; c < 3; ++c) {
-        component.mean[c] = sum[c] / countF;
-    }
-    Matrix3 cov = {};
-    for (int32_t n = 0; n < count; ++n) {
-        float d[3];
-        for (int c = 0; c < 3; ++c) {
-            d[c] = static_cast<float>(samples[n].c[c]) - component.mean[c];
-        }
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                cov[i][j] += d[i] * d[j];
+    // Covariance: the sums of d_i * d_j over the samples; the matrix is symmetric because
+    // d_i * d_j and d_j * d_i round alike.
+    float cov[3][3] = {};
+    for (int r = 0; r < 3; ++r) {
+        for (int k = r; k < 3; ++k) {
+            float sum = 0.0f;
+            for (int32_t i = 0; i < n; ++i) {
+                sum += (x[i].c[r] - g.mean[r]) * (x[i].c[k] - g.mean[k]);
             }
+            cov[r][k] = sum / static_cast<float>(n - 1);
+            cov[k][r] = cov[r][k];
         }
     }
-    const float divisor = static_cast<float>(count - 1);
-    for (int i = 0; i < 3; ++i) {
-        for (int j = 0; j < 3; ++j) {
-            cov[i][j] = cov[i][j] / divisor;
-        }
-        cov[i][i] = cov[i][i] + 0.00001f;
+    for (int r = 0; r < 3; ++r) {
+        cov[r][r] += 0.00001f;
     }
 
-    Matrix3 a;
+    float a[3][3];
     std::copy(&cov[0][0], &cov[0][0] + 9, &a[0][0]);
-    Matrix3 v;
-    Jacobi(a, v);
+    float v[3][3];
+    JacobiEigen(a, v);
     const float diagonal[3] = {a[0][0], a[1][1], a[2][2]};
     int order[3];
-    OrderEigenvalues(diagonal, order);
+    DescendingOrder(diagonal, order);
     float lambda[3];
-    float vec[3][3];  // vec[k] = eigenvector of lambda[k]
+    float vectors[3][3];  // vectors[k]: eigenvector of lambda[k]
     for (int k = 0; k < 3; ++k) {
         lambda[k] = diagonal[order[k]];
         for (int i = 0; i < 3; ++i) {
-            vec[k][i] = v[i][order[k]];
+            vectors[k][i] = v[i][order[k]];
         }
     }
-    splitScore = lambda[0];
-    for (int i = 0; i < 3; ++i) {
-        splitDirection[i] = vec[0][i];
-    }
+    fit.score = lambda[0];
+    std::copy(vectors[0], vectors[0] + 3, fit.direction);
 
-    const float floorValue = std::max(0.001f * (lambda[0] + lambda[1] + lambda[2]), 0.1f);
-    if (lambda[2] < floorValue) {
-        for (float& l : lambda) {
-            if (l < floorValue) {
-                l = floorValue;
-            }
+    const float eigenFloor = std::max(0.001f * (lambda[0] + lambda[1] + lambda[2]), 0.1f);
+    if (lambda[2] < eigenFloor) {
+        for (int k = 0; k < 3; ++k) {
+            lambda[k] = std::max(lambda[k], eigenFloor);
         }
-        for (int i = 0; i < 3; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                cov[i][j] = lambda[0] * vec[0][i] * vec[0][j] + lambda[1] * vec[1][i] * vec[1][j] +
-                            lambda[2] * vec[2][i] * vec[2][j];
+        for (int r = 0; r < 3; ++r) {
+            for (int k = 0; k < 3; ++k) {
+                float sum = 0.0f;
+                for (int e = 0; e < 3; ++e) {
+                    sum += lambda[e] * vectors[e][r] * vectors[e][k];
+                }
+                cov[r][k] = sum;
             }
         }
     }
     const float det = lambda[0] * lambda[1] * lambda[2];
-    component.weight = 1.0f;
-    component.logNorm = -0.5f * LogF(std::max(6.2831855f * det, kDensityFloor));
-    std::copy(&cov[0][0], &cov[0][0] + 9, &component.covariance[0][0]);
-    const Matrix3& c = cov;
-    float(&inv)[3][3] = component.inverseCovariance;
-    inv[0][0] = (c[1][1] * c[2][2] - c[1][2] * c[2][1]) / det;
-    inv[0][1] = (c[0][2] * c[2][1] - c[0][1] * c[2][2]) / det;
-    inv[0][2] = (c[0][1] * c[1][2] - c[0][2] * c[1][1]) / det;
-    inv[1][0] = (c[1][2] * c[2][0] - c[1][0] * c[2][2]) / det;
-    inv[1][1] = (c[0][0] * c[2][2] - c[0][2] * c[2][0]) / det;
-    inv[1][2] = (c[0][2] * c[1][0] - c[0][0] * c[1][2]) / det;
-    inv[2][0] = (c[1][0] * c[2][1] - c[1][1] * c[2][0]) / det;
-    inv[2][1] = (c[0][1] * c[2][0] - c[0][0] * c[2][1]) / det;
-    inv[2][2] = (c[0][0] * c[1][1] - c[0][1] * c[1][0]) / det;
+    g.weight = 1.0f;
+    g.logNorm = -0.5f * LogF(std::max(6.2831855f * det, kDensityFloor));
+    for (int r = 0; r < 3; ++r) {
+        for (int k = 0; k < 3; ++k) {
+            g.covariance[r][k] = cov[r][k];
+            g.inverseCovariance[r][k] = Cofactor(cov, k, r) / det;  // adjugate / det
+        }
+    }
+    return fit;
 }
 
-void SplitIntoComponents(Sample* samples, int32_t count, int32_t maxComponents, Mixture& mixture) {
-    struct SplitNode {
-        int32_t start;
-        int32_t count;
-        float score;
-        float direction[3];
+// Orchard-Bouman splitting: repeatedly halve the component of largest spread across the plane
+// through its mean normal to its main axis, until there are k components or a half would have
+// fewer than four samples.
+Mixture Split(std::vector<Sample>& samples, int32_t k) {
+    struct Part {
+        int32_t begin;
+        int32_t end;
+        Fit fit;
     };
-    mixture.clear();
-    std::vector<SplitNode> nodes;
-    nodes.push_back({0, count, 0.0f, {0, 0, 0}});
-    mixture.emplace_back();
-    FitComponent(samples, count, mixture[0], nodes[0].score, nodes[0].direction);
-
-    while (static_cast<int32_t>(mixture.size()) < maxComponents) {
-        size_t chosen = 0;
-        for (size_t n = 1; n < nodes.size(); ++n) {
-            if (nodes[n].score > nodes[chosen].score) {
-                chosen = n;
+    std::vector<Part> parts;
+    const int32_t n = static_cast<int32_t>(samples.size());
+    parts.push_back({0, n, FitGaussian(samples.data(), n)});
+    while (static_cast<int32_t>(parts.size()) < k) {
+        size_t widest = 0;
+        for (size_t n = 1; n < parts.size(); ++n) {
+            if (parts[n].fit.score > parts[widest].fit.score) {
+                widest = n;
             }
         }
-        SplitNode& node = nodes[chosen];
-        const float* dir = node.direction;
-        const float* mean = mixture[chosen].mean;
-        const float tau = dir[0] * mean[0] + dir[1] * mean[1] + dir[2] * mean[2];
-        Sample* base = samples + node.start;
-        int32_t i = 0;
-        int32_t j = node.count - 1;
-        while (i < j) {
-            const float projection = dir[0] * static_cast<float>(base[i].c[0]) +
-                                     dir[1] * static_cast<float>(base[i].c[1]) +
-                                     dir[2] * static_cast<float>(base[i].c[2]);
-            if (tau > projection) {
-                ++i;
+        Part& part = parts[widest];
+        const float* axis = part.fit.direction;
+        const float threshold = Dot(axis, part.fit.component.mean);
+        // Samples below the threshold go to the front; the sample where the cursors meet is
+        // not compared and stays in the back half.
+        int32_t front = part.begin;
+        int32_t back = part.end - 1;
+        while (front < back) {
+            if (threshold > Dot(axis, samples[front].c)) {
+                ++front;
             } else {
-                std::swap(base[i], base[j]);
-                --j;
+                std::swap(samples[front], samples[back]);
+                --back;
             }
         }
-        const int32_t firstCount = i;
-        const int32_t secondCount = node.count - i;
-        if (firstCount < 4 || secondCount < 4) {
+        if (front - part.begin < 4 || part.end - front < 4) {
             break;
         }
-        SplitNode second{node.start + i, secondCount, 0.0f, {0, 0, 0}};
-        node.count = firstCount;
-        mixture.emplace_back();
-        FitComponent(samples + second.start, second.count, mixture.back(), second.score, second.direction);
-        SplitNode& first = nodes[chosen];  // still valid: nodes not yet grown
-        FitComponent(samples + first.start, first.count, mixture[chosen], first.score, first.direction);
-        nodes.push_back(second);
+        Part backHalf{front, part.end, FitGaussian(samples.data() + front, part.end - front)};
+        part.end = front;
+        part.fit = FitGaussian(samples.data() + part.begin, part.end - part.begin);
+        parts.push_back(backHalf);
     }
-}
-
-std::vector<Sample> CollectSamples(const Plane& workColour,
-                                   const Plane& workTrimap,
-                                   bool background,
-                                   int32_t maxSamples) {
-    std::vector<Sample> samples;
-    const size_t pixels = workTrimap.PixelCount();
-    int64_t classCount = 0;
-    for (size_t p = 0; p < pixels; ++p) {
-        if ((workTrimap.data[p] == 0) == background) {
-            ++classCount;
-        }
+    Mixture mixture;
+    for (const Part& part : parts) {
+        mixture.push_back(part.fit.component);
     }
-    if (classCount == 0) {
-        return samples;
-    }
-    const int64_t kept = std::min<int64_t>(maxSamples, classCount);
-    const float step = static_cast<float>(kept) / static_cast<float>(classCount);
-    float accumulator = 1.0f - step;
-    samples.reserve(static_cast<size_t>(std::max<int64_t>(kept, 1)));
-    for (size_t p = 0; p < pixels; ++p) {
-        if ((workTrimap.data[p] == 0) != background) {
-            continue;
-        }
-        accumulator += step;
-        if (accumulator >= 1.0f) {
-            accumulator -= 1.0f;
-            const uint8_t* c = workColour.data.data() + p * 3;
-            samples.push_back({{c[0], c[1], c[2]}});
-        }
-    }
-    return samples;
-}
-
-namespace {
-
-void LearnOneClass(std::vector<Sample> samples, int32_t maxComponents, Mixture& mixture) {
-    // A class of one sample has no covariance (divisor n - 1 = 0). It is kept as an empty
-    // mixture: its density is 0 for every colour, which the terminal weights raise to the floor.
-    if (samples.size() < 2) {
-        mixture.clear();
-        return;
-    }
-    SplitIntoComponents(samples.data(), static_cast<int32_t>(samples.size()), maxComponents, mixture);
+    return mixture;
 }
 
 }  // namespace
@@ -288,26 +248,60 @@ void LearnColourModels(const Plane& workColour,
                        int32_t maxSamples,
                        Mixture& foreground,
                        Mixture& background) {
-    LearnOneClass(CollectSamples(workColour, workTrimap, false, maxSamples), foregroundComponents, foreground);
-    LearnOneClass(CollectSamples(workColour, workTrimap, true, maxSamples), backgroundComponents, background);
+    // Class 0: not hard background (foreground and unknown); class 1: hard background.
+    const size_t pixels = workTrimap.PixelCount();
+    int64_t count[2] = {0, 0};
+    for (size_t p = 0; p < pixels; ++p) {
+        ++count[workTrimap.data[p] == 0 ? 1 : 0];
+    }
+    // Keep min(maxSamples, n) of the n pixels of a class, evenly spaced by a single-precision
+    // accumulator; the first pixel of the class is always kept.
+    float step[2];
+    float accumulator[2];
+    for (int c = 0; c < 2; ++c) {
+        step[c] = count[c] == 0
+                      ? 0.0f
+                      : static_cast<float>(std::min<int64_t>(maxSamples, count[c])) / static_cast<float>(count[c]);
+        accumulator[c] = 1.0f - step[c];
+    }
+    std::vector<Sample> samples[2];
+    for (size_t p = 0; p < pixels; ++p) {
+        const int c = workTrimap.data[p] == 0 ? 1 : 0;
+        accumulator[c] += step[c];
+        if (accumulator[c] >= 1.0f) {
+            accumulator[c] -= 1.0f;
+            const uint8_t* colour =
+                workColour.At(static_cast<int32_t>(p % workColour.width), static_cast<int32_t>(p / workColour.width));
+            samples[c].push_back(
+                {{static_cast<float>(colour[0]), static_cast<float>(colour[1]), static_cast<float>(colour[2])}});
+        }
+    }
+    // A class of fewer than two samples has no covariance; its density is 0 everywhere (an
+    // empty mixture), which the terminal weights raise to the floor.
+    foreground = samples[0].size() < 2 ? Mixture() : Split(samples[0], foregroundComponents);
+    background = samples[1].size() < 2 ? Mixture() : Split(samples[1], backgroundComponents);
 }
 
-float ComponentDensity(const Component& component, const uint8_t colour[3]) {
-    const float d0 = static_cast<float>(colour[0]) - component.mean[0];
-    const float d1 = static_cast<float>(colour[1]) - component.mean[1];
-    const float d2 = static_cast<float>(colour[2]) - component.mean[2];
-    const auto& s = component.inverseCovariance;
-    const float q = d0 * d0 * s[0][0] + 2.0f * d0 * d1 * s[0][1] + 2.0f * d0 * d2 * s[0][2] + d1 * d1 * s[1][1] +
-                    2.0f * d1 * d2 * s[1][2] + d2 * d2 * s[2][2];
-    return component.weight * ExpF(component.logNorm - 0.5f * q);
+float ComponentDensity(const Component& g, const uint8_t colour[3]) {
+    const float d0 = static_cast<float>(colour[0]) - g.mean[0];
+    const float d1 = static_cast<float>(colour[1]) - g.mean[1];
+    const float d2 = static_cast<float>(colour[2]) - g.mean[2];
+    const auto& s = g.inverseCovariance;
+    float q = d0 * d0 * s[0][0];
+    q += 2.0f * d0 * d1 * s[0][1];
+    q += 2.0f * d0 * d2 * s[0][2];
+    q += d1 * d1 * s[1][1];
+    q += 2.0f * d1 * d2 * s[1][2];
+    q += d2 * d2 * s[2][2];
+    return g.weight * ExpF(g.logNorm - 0.5f * q);
 }
 
 float MixtureDensity(const Mixture& mixture, const uint8_t colour[3]) {
-    float sum = 0.0f;
-    for (const Component& component : mixture) {
-        sum += ComponentDensity(component, colour);
+    float density = 0.0f;
+    for (const Component& g : mixture) {
+        density += ComponentDensity(g, colour);
     }
-    return sum;
+    return density;
 }
 
 }  // namespace cutout_reference

@@ -42,8 +42,8 @@ struct Rect {
 };
 
 // ---- float arithmetic that is the same on every build -------------------------------------
-// exp and log rounded to single precision from a double evaluation that uses only IEEE basic
-// operations, so the results do not depend on the C runtime's libm.
+// exp and log as the float nearest to the true value, from an extended-precision evaluation of
+// the reference's own (no dependence on the C runtime's libm).
 float ExpF(float x);
 float LogF(float x);
 
@@ -89,10 +89,6 @@ struct Component {
 };
 using Mixture = std::vector<Component>;
 
-struct Sample {
-    uint8_t c[3];
-};
-
 void LearnColourModels(const Plane& workColour,
                        const Plane& workTrimap,
                        int32_t foregroundComponents,
@@ -100,20 +96,6 @@ void LearnColourModels(const Plane& workColour,
                        int32_t maxSamples,
                        Mixture& foreground,
                        Mixture& background);
-// The samples the learning step keeps for one class (value 0: background; anything else:
-// foreground), in the order it keeps them.
-std::vector<Sample> CollectSamples(const Plane& workColour,
-                                   const Plane& workTrimap,
-                                   bool background,
-                                   int32_t maxSamples);
-void SplitIntoComponents(Sample* samples, int32_t count, int32_t maxComponents, Mixture& mixture);
-void FitComponent(const Sample* samples,
-                  int32_t count,
-                  Component& component,
-                  float& splitScore,
-                  float splitDirection[3]);
-// Descending eigenvalue order of a diagonal, with the fixed tie rules of the comparison network.
-void OrderEigenvalues(const float diagonal[3], int order[3]);
 float ComponentDensity(const Component& component, const uint8_t colour[3]);
 float MixtureDensity(const Mixture& mixture, const uint8_t colour[3]);
 
