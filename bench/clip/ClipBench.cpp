@@ -1,6 +1,10 @@
 // Times the clip's expensive steps on the real screen under Wine: capture and overlay, a
 // full-screen ellipse composition, a 2000-point free-form punch and one rectangle-drag
 // repaint. Prints the median of several runs of each, in milliseconds.
+//
+// --launch: a start request to a resident Snipora until the masked screen shows, beside the
+// platform's screen read alone (BitBlt from the desktop DC, timed in this process between the
+// runs): the difference is Snipora's own work plus the first paint of its full-screen window.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "common/ScreenCapture.h"
 #include "framework/GdiScopes.h"
 #include "snipora/capture/ClipMgr.h"
 
@@ -86,7 +91,9 @@ int BenchLaunch(const wchar_t* snipora) {
 
     HDC screen = GetDC(nullptr);
     const int px = 7, py = 7;
-    std::vector<double> times;
+    std::vector<double> times, screenReads;
+    DibSurface shot;
+    CapturePrimaryScreen(shot);  // its memory is in place for the timed reads
     for (int run = 0; run < 7; ++run) {
         clip = findClip();
         const COLORREF before = GetPixel(screen, px, py);
@@ -102,16 +109,28 @@ int BenchLaunch(const wchar_t* snipora) {
             }
             if (ms > 5000)
                 break;
+            // A poll is a screen read of its own: back to back they would take the CPU and the
+            // display from the program being timed.
+            Sleep(1);
         }
         times.push_back(elapsed);
         pump(500);
         PostMessageW(findClip(), WM_CLOSE, 0, 0);
         pump(800);
+        const auto readStart = std::chrono::steady_clock::now();
+        CapturePrimaryScreen(shot);
+        screenReads.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count());
     }
     ReleaseDC(nullptr, screen);
     std::sort(times.begin(), times.end());
+    std::sort(screenReads.begin(), screenReads.end());
+    const double total = times[times.size() / 2], read = screenReads[screenReads.size() / 2];
     std::printf("screen %dx%d: start request to masked screen shown, median of %zu: %.1f ms (min %.1f, max %.1f)\n", w,
-                h, times.size(), times[times.size() / 2], times.front(), times.back());
+                h, times.size(), total, times.front(), times.back());
+    std::printf("  the platform's screen read alone, median: %.1f ms (min %.1f, max %.1f)\n", read, screenReads.front(),
+                screenReads.back());
+    std::printf("  the rest (Snipora's own work and its window's first paint): %.1f ms\n", total - read);
     std::wstring halt = L"\"" + std::wstring(snipora) + L"\" /Halt";
     PROCESS_INFORMATION hp{};
     CreateProcessW(snipora, halt.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hp);
@@ -181,6 +200,9 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = 7;
     auto nothing = [] {};
 
+    DibSurface shot;
+    const double screenRead = MedianMs(runs, nothing, [&] { CapturePrimaryScreen(shot); });
+    shot.Reset();
     const double prepare = MedianMs(runs, [&] { clip.Reset(); }, [&] { clip.Prepare(); });
     const double overlay = MedianMs(runs, nothing, [&] { clip.BuildOverlay(screenDc.get()); });
 
@@ -233,7 +255,8 @@ int wmain(int argc, wchar_t** argv) {
     });
 
     std::printf("screen %dx%d, median of %d runs (ms)\n", w, h, runs);
-    std::printf("  Prepare (capture + bitmaps)      %8.1f\n", prepare);
+    std::printf("  screen read alone (BitBlt)        %8.1f\n", screenRead);
+    std::printf("  Prepare (capture + bitmaps)       %8.1f\n", prepare);
     std::printf("  BuildOverlay (mask, DCs)          %8.1f\n", overlay);
     std::printf("  ComposeClip, full-screen ellipse  %8.1f\n", ellipse);
     std::printf("  free-form punch, 2000 points      %8.1f\n", punch);

@@ -94,6 +94,43 @@ TEST(ClipGeometry, MaskColourRule) {
     }
 }
 
+// The masked screen against the blending definition, pixel by pixel: a colour over an opaque
+// screenshot whose fourth byte is undefined, into another image and in place.
+TEST(ClipGeometry, ColourBlendedOverTheScreenshotFollowsTheDefinition) {
+    auto reference = [](uint32_t d, uint32_t s) {
+        const uint32_t a = s >> 24;
+        uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const double blended = (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255.0 - a)) / 255.0;
+            out |= static_cast<uint32_t>(blended + 0.5) << shift;
+        }
+        return out;
+    };
+    Image shot(7, 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            shot.view.at(x, y) =
+                (static_cast<uint32_t>(x * 37 + y) << 24) | (x * 40u << 16) | (y * 120u << 8) | (x * y * 11u);
+    for (uint32_t color : {0xA0FFFFFFu, 0x00000000u, 0x00FFFFFEu, 0xFF123456u, 0x01FF00FFu, 0x7F808080u}) {
+        Image masked(7, 3, 0xDEADBEEF);
+        BlendColorOver(masked.view, shot.view, color);
+        Image inPlace = shot;
+        inPlace.view.pixels = inPlace.pixels.data();
+        BlendColorOver(inPlace.view, inPlace.view, color);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const uint32_t expected = reference(shot.view.at(x, y), color);
+                EXPECT_EQ(masked.view.at(x, y), expected) << std::hex << color << " at " << x << "," << y;
+                EXPECT_EQ(inPlace.view.at(x, y), expected) << std::hex << color << " at " << x << "," << y;
+            }
+        }
+    }
+    Image small(2, 2, 0);
+    Image large(4, 4, 0xFF000000);
+    BlendColorOver(small.view, large.view, 0xFFFFFFFF);
+    EXPECT_EQ(small.pixels, std::vector<uint32_t>(4, 0xFFFFFFFFu)) << "only the common part";
+}
+
 TEST(ClipGeometry, PackedColourToArgb) {
     EXPECT_EQ(PackedToArgb(0x000000FF), 0xFFFF0000u);
     EXPECT_EQ(PackedToArgb(0x00FF0000), 0xFF0000FFu);

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/ClipGeometry.h"
+#include "GdiHandleHog.h"
 #include "KnownScreen.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
@@ -100,6 +101,11 @@ TEST_F(ClipMgrTest, MaskedImageIsTheScreenBlendedWithTheDefaultMask) {
 
 TEST_F(ClipMgrTest, RectangleComposesExactlyTheScreenRegion) {
     Drag(ClipShape::Rectangle, {{300, 200}, {250, 120}, {100, 50}});
+    // The preview of the release: the screen itself inside, the masked screen outside.
+    for (POINT p : {POINT{100, 50}, POINT{299, 199}})
+        EXPECT_EQ(PixelAt(clip_.WorkImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y));
+    for (POINT p : {POINT{99, 50}, POINT{300, 199}})
+        EXPECT_EQ(PixelAt(clip_.WorkImage(), p.x, p.y), PixelAt(clip_.MaskedImage(), p.x, p.y));
     const RECT r = clip_.Strategy()->GetClipRect();
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 50);
@@ -193,8 +199,53 @@ TEST_F(ClipMgrTest, ResetTwiceThenPrepareCapturesAfresh) {
     clip_.Reset();
     clip_.Reset();
     EXPECT_EQ(clip_.Screenshot(), nullptr);
+    for (Gdiplus::Bitmap* image : {clip_.Mask(), clip_.MaskedImage(), clip_.WorkImage(), clip_.ResultImage()})
+        EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(clip_.ClearDc(), nullptr);
+    EXPECT_EQ(clip_.MaskedDc(), nullptr);
+    EXPECT_EQ(clip_.Strategy(), nullptr);
     ASSERT_TRUE(clip_.Prepare());
     EXPECT_EQ(PixelAt(clip_.Screenshot(), 640, 360), KnownScreen::Expected(640, 360));
+}
+
+// A process out of GDI handles (its quota reached): with every number of free handles below
+// what a clip needs, Prepare says no and keeps nothing; once it says yes, every image and DC
+// the clip window and the shapes use exists. A yes with an image missing would show a black
+// screen and cut from missing pixels.
+TEST_F(ClipMgrTest, PrepareSaysYesOnlyWithEverythingAClipNeeds) {
+    CClipMgr clip;  // a new one: the fixture's keeps its images' memory for the next clip
+    HWND desktop = GetDesktopWindow();
+    ReleaseDC(desktop, GetDC(desktop));  // the system's DC cache holds its DC from now on
+    auto hog = std::make_unique<GdiHandleHog>();
+    ASSERT_GT(hog->Held(), 0u);
+    ASSERT_EQ(GdiHandleHog::FreeHandles(), 0);
+    int free = 0;
+    bool prepared = false;
+    for (; free <= 40 && !prepared; ++free) {
+        SCOPED_TRACE(free);
+        prepared = clip.Prepare();
+        if (prepared)
+            break;
+        EXPECT_EQ(clip.Screenshot(), nullptr);
+        EXPECT_EQ(clip.Width(), 0);
+        for (Gdiplus::Bitmap* image : {clip.Mask(), clip.MaskedImage(), clip.WorkImage(), clip.ResultImage()})
+            EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(GdiHandleHog::FreeHandles(), free) << "a failed Prepare keeps no GDI object";
+        hog->GiveBack();
+    }
+    ASSERT_TRUE(prepared) << "no clip with " << free << " free handles";
+    EXPECT_GT(free, 0);
+    for (Gdiplus::Bitmap* image :
+         {clip.Screenshot(), clip.Mask(), clip.MaskedImage(), clip.WorkImage(), clip.ResultImage()}) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(static_cast<int>(image->GetWidth()), GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(static_cast<int>(image->GetHeight()), GetSystemMetrics(SM_CYSCREEN));
+    }
+    hog.reset();
+    WindowDc dc(screen_->hwnd());
+    clip.BuildOverlay(dc.get());
+    EXPECT_NE(clip.ClearDc(), nullptr);
+    EXPECT_NE(clip.MaskedDc(), nullptr);
 }
 
 }  // namespace
