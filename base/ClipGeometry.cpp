@@ -121,7 +121,9 @@ void CopyOpaqueImage(const PixelView& destination, const PixelView& source) {
     CopyOpaque(destination, source, ClipRect{0, 0, destination.width, destination.height});
 }
 
-uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
+namespace {
+
+uint32_t RegistryMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
     if (!in.colorKeyExists)
         return rememberedAlpha | 0xFFFFFF;
     if (in.maskAlpha)
@@ -132,4 +134,11 @@ uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
         return rememberedAlpha | (red << 16) | (green << 8) | blue;
     }
     return rememberedAlpha | 0xFFFFFF;
+}
+
+}  // namespace
+
+uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
+    const uint32_t color = RegistryMaskColor(in, rememberedAlpha);
+    return color == kHolePixel ? kInvisibleWhiteMask : color;
 }

@@ -21,6 +21,8 @@ ClipRect Normalized(const ClipRect& r);
 inline constexpr uint32_t kHolePixel = 0x00FFFFFF;
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kClearPixel = 0x00FFFFFF;
+// The mask colour that stands for white at alpha 0, one step off the hole marker.
+inline constexpr uint32_t kInvisibleWhiteMask = 0x00FFFFFE;
 
 // Every pixel of `r`, right and bottom edges included, that is exactly opaque white becomes a
 // hole. Pixels outside the image are skipped.
@@ -46,6 +48,9 @@ void CopyOpaqueImage(const PixelView& destination, const PixelView& source);
 
 // The mask colour rule. `rememberedAlpha` is the process-wide alpha memory (already in the top
 // byte); it is updated when "MaskAlpha" is read. Arguments left empty were not readable.
+// The result is never the hole marker: an invisible white mask ("MaskAlpha" 0, "Mask" white)
+// would otherwise mark every pixel as selected. It becomes kInvisibleWhiteMask, which looks
+// the same (alpha 0 shows nothing) but is not a hole.
 struct MaskColorInput {
     bool colorKeyExists = false;
     std::optional<uint32_t> maskAlpha;  // "MaskAlpha"

@@ -18,6 +18,6 @@ struct ClipImages {
     DibSurface work;
     // The finished clip; transparent (kClearPixel) outside it.
     DibSurface result;
-    // ARGB (ComputeMaskColor).
+    // ARGB; never kHolePixel (ComputeMaskColor).
     uint32_t maskColor = 0xFF000000;
 };

@@ -170,6 +170,34 @@ TEST_F(ClipMgrTest, OpaqueWhiteMaskComposesTheWholeRectangle) {
     clip_.LoadMaskColor();
 }
 
+// "MaskAlpha" 0 with a white mask: the mask shows nothing, and still only the ellipse is cut.
+TEST_F(ClipMgrTest, InvisibleWhiteMaskComposesOnlyTheEllipse) {
+    CRegistryMgr registry;
+    ASSERT_TRUE(registry.CreateKey(regnames::kColor));
+    ASSERT_TRUE(registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 0));
+    ASSERT_TRUE(registry.SetDWORD(regnames::kColor, regnames::kMask, 0xFFFFFF));
+    WindowDc dc(screen_->hwnd());
+    clip_.BuildOverlay(dc.get());
+    for (POINT p : {POINT{5, 5}, POINT{640, 360}})
+        EXPECT_EQ(PixelAt(clip_.MaskedImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y)) << "invisible mask";
+    for (ClipShape shape : {ClipShape::Ellipse, ClipShape::FreeForm}) {
+        SCOPED_TRACE(ClipShapeValue(shape));
+        clip_.BuildOverlay(dc.get());
+        if (shape == ClipShape::Ellipse)
+            Drag(shape, {{100, 100}, {400, 300}});
+        else
+            Drag(shape, {{100, 100}, {400, 100}, {250, 300}, {100, 100}});  // a triangle
+        clip_.ComposeClip();
+        Gdiplus::Bitmap* result = clip_.ResultImage();
+        EXPECT_EQ(PixelAt(result, 250, 170), KnownScreen::Expected(250, 170)) << "inside";
+        EXPECT_EQ(PixelAt(result, 102, 298), 0x00FFFFFFu) << "bottom-left corner of the rectangle";
+        EXPECT_EQ(PixelAt(result, 397, 297), 0x00FFFFFFu) << "bottom-right corner of the rectangle";
+    }
+    // The memory is process-wide: put the default back for the other tests.
+    registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 160);
+    clip_.LoadMaskColor();
+}
+
 TEST_F(ClipMgrTest, SetClipRectLeavesNoTraceOfTheEarlierEllipse) {
     Drag(ClipShape::Ellipse, {{100, 100}, {300, 300}});
     clip_.Strategy()->SaveRect();
