@@ -289,6 +289,28 @@ void CSnipwerkDlg::OnDragEnd(int x, int y) {
     dragging_ = false;
 }
 
+void CSnipwerkDlg::AbandonDrag() {
+    // As a release without a selection: the outline goes, the tool window comes back, and the
+    // release that follows finds no drag.
+    dragging_ = false;
+    if (GetCapture() == hwnd())
+        ReleaseCapture();
+    if (back_ && clipMgr_ && clipMgr_->MaskedDc())
+        BitBlt(back_.Dc(), 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+    PresentBackBuffer();
+    ShowToolWindow(true);
+}
+
+void CSnipwerkDlg::OnSetShape(LPARAM shape) {
+    // A new shape replaces the strategy, and with it the drag in progress: the new strategy
+    // never saw its press, so its release must not report a clip the user did not draw.
+    if (dragging_)
+        AbandonDrag();
+    clipShape_ = ClipShapeFromValue(static_cast<int64_t>(shape));
+    if (clipMgr_)
+        clipMgr_->SetClipType(clipShape_);
+}
+
 bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
     const UINT count = LOWORD(wParam);
     if (count == 0)
@@ -407,9 +429,7 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
             EndDialog(1);
         return 0;
     case WM_CLIP_SETSHAPE:
-        clipShape_ = ClipShapeFromValue(static_cast<int64_t>(lParam));
-        if (clipMgr_)
-            clipMgr_->SetClipType(clipShape_);
+        OnSetShape(lParam);
         return 0;
     case WM_CLIP_LAUNCH:
     case WM_CLIP_LAUNCH_ALT:

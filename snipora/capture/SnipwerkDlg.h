@@ -54,6 +54,8 @@ private:
     void OnDragStart(int x, int y);
     void OnDragUpdate(int x, int y);
     void OnDragEnd(int x, int y);
+    void AbandonDrag();
+    void OnSetShape(LPARAM shape);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
     void OnClipLaunch();
     void OnDisplayChange();

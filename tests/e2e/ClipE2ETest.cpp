@@ -14,6 +14,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/WindowSearch.h"
+#include "snipora/core/Messages.h"
 
 using testsupport::Child;
 
@@ -247,6 +248,34 @@ TEST_F(ClipE2E, ChosenShapeIsStoredAndUsedByTheNextClip) {
     ASSERT_TRUE(WaitForClip());
     HWND nextCombo = FindWindowExW(ToolWindow(), nullptr, L"ComboBox", nullptr);
     EXPECT_EQ(SendMessageW(nextCombo, CB_GETCURSEL, 0, 0), 1) << "the next clip starts with the ellipse";
+}
+
+// Another program changes the shape while the button is down: the drag in progress goes with
+// the old shape, the release cuts nothing, and the next drag uses the new shape.
+TEST_F(ClipE2E, ShapeChangeFromAnotherProgramDuringADragCutsNothing) {
+    DragPath({{200, 150}, {260, 200}, {350, 300}});
+    ASSERT_TRUE(testsupport::WaitFor([] { return !Visible(ToolWindow()); }, 3000)) << "the drag is under way";
+    EXPECT_EQ(SendMessageW(ClipWindow(), WM_CLIP_SETSHAPE, 0, 1), 0);
+    Xdo(L"mousemove 420 360");
+    Sleep(50);
+    Release();
+    EXPECT_FALSE(testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 1500)) << "a clip nobody drew";
+    EXPECT_TRUE(testsupport::WaitFor([] { return Visible(ToolWindow()); }, 3000)) << "the drag is over";
+    testsupport::Pause(300);
+    {
+        ScreenPixels shown;
+        EXPECT_TRUE(IsMasked(shown.at(300, 250), KnownScreen::Expected(300, 250))) << "no selection left on the screen";
+    }
+
+    DragPath({{200, 200}, {300, 260}, {600, 500}});
+    testsupport::Pause(300);
+    {
+        ScreenPixels shown;
+        EXPECT_EQ(shown.at(400, 350), KnownScreen::Expected(400, 350));
+        EXPECT_TRUE(IsMasked(shown.at(210, 210), KnownScreen::Expected(210, 210))) << "an ellipse: its corner masked";
+    }
+    Release();
+    EXPECT_TRUE(WaitForClipEnd());
 }
 
 }  // namespace
