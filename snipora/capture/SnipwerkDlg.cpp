@@ -99,10 +99,17 @@ void CSnipwerkDlg::BeginClip() {
 }
 
 void CSnipwerkDlg::KeepToolWindowAbove() {
-    // An owned window stays above its owner on Windows; raising the clip window again must not
-    // bury the tool window where a window system restacks only the raised window.
-    if (toolWnd_.IsOpen() && IsWindowVisible(toolWnd_.hwnd()))
-        SetWindowPos(toolWnd_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The tool window belongs right above the clip window, and only there: it is never topmost,
+    // so a program the user switches to covers both. An owned window stays above its owner on
+    // Windows; where a window system restacks only the raised owner (Wine without a window
+    // manager), this puts the tool window back between the owner and whatever is above it.
+    HWND tool = toolWnd_.hwnd();
+    if (!toolWnd_.IsOpen() || !IsWindowVisible(tool))
+        return;
+    HWND above = GetWindow(hwnd(), GW_HWNDPREV);
+    if (above == tool)
+        return;
+    SetWindowPos(tool, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
 bool CSnipwerkDlg::StartClip() {

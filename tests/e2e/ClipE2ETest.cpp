@@ -75,6 +75,43 @@ bool Visible(HWND hwnd) {
     return hwnd && IsWindowVisible(hwnd);
 }
 
+// `upper` comes before `lower` in the z-order of the top-level windows.
+bool IsAbove(HWND upper, HWND lower) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == upper)
+            return true;
+        if (w == lower)
+            return false;
+    }
+    return false;
+}
+
+// A plain window of one colour, as another program the user switches to.
+class OtherProgramWindow {
+public:
+    explicit OtherProgramWindow(const RECT& rect) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = CreateSolidBrush(RGB(0, 200, 0));
+        wc.lpszClassName = L"SnipE2eOtherProgram";
+        RegisterClassW(&wc);
+        hwnd_ =
+            CreateWindowExW(0, wc.lpszClassName, L"Other program", WS_POPUP, rect.left, rect.top,
+                            rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(hwnd_, SW_SHOWNORMAL);
+        SetForegroundWindow(hwnd_);
+        UpdateWindow(hwnd_);
+    }
+    ~OtherProgramWindow() { DestroyWindow(hwnd_); }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
+
 class ClipE2E : public testing::Test {
 protected:
     void SetUp() override {
@@ -276,6 +313,38 @@ TEST_F(ClipE2E, ShapeChangeFromAnotherProgramDuringADragCutsNothing) {
     }
     Release();
     EXPECT_TRUE(WaitForClipEnd());
+}
+
+// The tool window stays right above the clip window and nowhere else: a program the user
+// switches to covers it, and coming back to the clip brings it back above the clip window.
+TEST_F(ClipE2E, ToolWindowStaysAboveTheClipWindowButNotAboveOtherPrograms) {
+    const HWND clip = ClipWindow(), tool = ToolWindow();
+    EXPECT_FALSE(GetWindowLongPtrW(tool, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(IsAbove(tool, clip));
+    RECT toolRect{};
+    ASSERT_TRUE(GetWindowRect(tool, &toolRect));
+    const POINT toolCentre{(toolRect.left + toolRect.right) / 2, (toolRect.top + toolRect.bottom) / 2};
+    {
+        OtherProgramWindow other(RECT{toolRect.left - 100, toolRect.top - 50, toolRect.right, toolRect.bottom + 50});
+        testsupport::Pause(500);
+        EXPECT_TRUE(IsAbove(other.hwnd(), tool)) << "the tool window floats over the other program";
+        EXPECT_TRUE(IsAbove(tool, clip));
+        ScreenPixels shown;
+        EXPECT_EQ(shown.at(toolCentre.x, toolCentre.y), 0xFF00C800u) << "the other program is what shows there";
+
+        // Back to the clip: the user clicks on it where it shows (a click cuts nothing).
+        Xdo(L"mousemove 300 300 click 1");
+        testsupport::Pause(800);
+        EXPECT_EQ(GetForegroundWindow(), clip);
+        EXPECT_TRUE(IsAbove(clip, other.hwnd()));
+        EXPECT_TRUE(IsAbove(tool, clip)) << "the tool window is buried under the clip window";
+    }
+    testsupport::Pause(300);
+    EXPECT_TRUE(Visible(ToolWindow()));
+    ScreenPixels shown;
+    EXPECT_NE(shown.at(toolCentre.x, toolCentre.y), 0xFF00C800u);
+    EXPECT_FALSE(IsMasked(shown.at(toolCentre.x, toolCentre.y), KnownScreen::Expected(toolCentre.x, toolCentre.y)))
+        << "the tool window, not the masked screen, shows there";
 }
 
 }  // namespace
