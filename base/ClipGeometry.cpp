@@ -96,7 +96,7 @@ void BlendOver(const PixelView& destination, const PixelView& source) {
     }
 }
 
-void BlendColorOver(const PixelView& destination, uint32_t color) {
+void BlendColorOver(const PixelView& destination, const PixelView& source, uint32_t color) {
     const uint32_t a = color >> 24;
     // One table per channel: 256 entries each instead of a division per pixel.
     uint8_t table[3][256];
@@ -105,12 +105,14 @@ void BlendColorOver(const PixelView& destination, uint32_t color) {
         for (uint32_t d = 0; d < 256; ++d)
             table[c][d] = static_cast<uint8_t>(a == 0 ? d : a == 255 ? s : (s * a + d * (255 - a) + 127) / 255);
     }
-    for (int y = 0; y < destination.height; ++y) {
-        uint32_t* row = &destination.at(0, y);
-        for (int x = 0; x < destination.width; ++x) {
-            const uint32_t d = row[x];
-            row[x] = 0xFF000000u | (uint32_t(table[2][(d >> 16) & 0xFF]) << 16) |
-                     (uint32_t(table[1][(d >> 8) & 0xFF]) << 8) | table[0][d & 0xFF];
+    const int w = std::min(destination.width, source.width), h = std::min(destination.height, source.height);
+    for (int y = 0; y < h; ++y) {
+        const uint32_t* from = &source.at(0, y);
+        uint32_t* to = &destination.at(0, y);
+        for (int x = 0; x < w; ++x) {
+            const uint32_t d = from[x];
+            to[x] = 0xFF000000u | (uint32_t(table[2][(d >> 16) & 0xFF]) << 16) |
+                    (uint32_t(table[1][(d >> 8) & 0xFF]) << 8) | table[0][d & 0xFF];
         }
     }
 }
@@ -119,7 +121,9 @@ void CopyOpaqueImage(const PixelView& destination, const PixelView& source) {
     CopyOpaque(destination, source, ClipRect{0, 0, destination.width, destination.height});
 }
 
-uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
+namespace {
+
+uint32_t RegistryMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
     if (!in.colorKeyExists)
         return rememberedAlpha | 0xFFFFFF;
     if (in.maskAlpha)
@@ -130,4 +134,11 @@ uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
         return rememberedAlpha | (red << 16) | (green << 8) | blue;
     }
     return rememberedAlpha | 0xFFFFFF;
+}
+
+}  // namespace
+
+uint32_t ComputeMaskColor(const MaskColorInput& in, uint32_t& rememberedAlpha) {
+    const uint32_t color = RegistryMaskColor(in, rememberedAlpha);
+    return color == kHolePixel ? kInvisibleWhiteMask : color;
 }

@@ -21,7 +21,8 @@ ClipRect Normalized(const ClipRect& r);
 inline constexpr uint32_t kHolePixel = 0x00FFFFFF;
 inline constexpr uint32_t kOpaqueWhite = 0xFFFFFFFF;
 inline constexpr uint32_t kClearPixel = 0x00FFFFFF;
-
+// The mask colour that stands for white at alpha 0, one step off the hole marker.
+inline constexpr uint32_t kInvisibleWhiteMask = 0x00FFFFFE;
 
 // Every pixel of `r`, right and bottom edges included, that is exactly opaque white becomes a
 // hole. Pixels outside the image are skipped.
@@ -38,13 +39,18 @@ void CopyOpaque(const PixelView& result, const PixelView& screenshot, const Clip
 // Normal alpha blending of a non-premultiplied ARGB source over an opaque destination, in
 // place: each channel becomes (s * a + d * (255 - a) + 127) / 255 and the result is opaque.
 void BlendOver(const PixelView& destination, const PixelView& source);
-// The same with one colour over the whole destination.
-void BlendColorOver(const PixelView& destination, uint32_t color);
+// The same with one colour over an opaque source (its fourth byte not read), written to the
+// destination: one pass instead of a copy and a blend. Source and destination may be the same
+// image. Only the part both images cover is written.
+void BlendColorOver(const PixelView& destination, const PixelView& source, uint32_t color);
 // destination = source with alpha forced to 255 (a screenshot into an ARGB image).
 void CopyOpaqueImage(const PixelView& destination, const PixelView& source);
 
 // The mask colour rule. `rememberedAlpha` is the process-wide alpha memory (already in the top
 // byte); it is updated when "MaskAlpha" is read. Arguments left empty were not readable.
+// The result is never the hole marker: an invisible white mask ("MaskAlpha" 0, "Mask" white)
+// would otherwise mark every pixel as selected. It becomes kInvisibleWhiteMask, which looks
+// the same (alpha 0 shows nothing) but is not a hole.
 struct MaskColorInput {
     bool colorKeyExists = false;
     std::optional<uint32_t> maskAlpha;  // "MaskAlpha"

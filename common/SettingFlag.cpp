@@ -10,8 +10,12 @@ namespace settingflag {
 
 bool IsSettingDialogOpen() {
     UniqueKernelHandle section(OpenFileMappingW(FILE_MAP_READ, FALSE, kName));
-    if (!section)
-        return false;
+    if (!section) {
+        // Access denied proves the section exists (its DACL keeps this reader out): it cannot
+        // be read, so a dialog is taken to be open. Any other failure (no such object, a
+        // different kind of object under the name) means there is no flag.
+        return GetLastError() == ERROR_ACCESS_DENIED;
+    }
     UniqueHandle<MappedViewTraits> view(MapViewOfFile(section.get(), FILE_MAP_READ, 0, 0, sizeof(DWORD)));
     if (!view)
         return true;

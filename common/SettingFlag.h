@@ -5,8 +5,9 @@ namespace settingflag {
 
 inline constexpr wchar_t kName[] = L"SP_SETTING";
 
-// True when the section exists and holds a non-zero value, or exists but cannot be read:
-// then a settings dialog is (taken to be) open and no second one may start.
+// True when the section exists and holds a non-zero value, or exists but cannot be read
+// (opening or mapping it is denied): then a settings dialog is (taken to be) open and no second
+// one may start.
 bool IsSettingDialogOpen();
 
 }  // namespace settingflag

@@ -10,6 +10,12 @@
 bool CNormalButton::AttachButton(HWND button) {
     if (!Attach(button))
         return false;
+    // The object may outlive an earlier button (a window built again): its pointer and focus
+    // states belonged to that window. A hover left set would never be tracked again, since
+    // tracking starts only when the hover look does.
+    hover_ = false;
+    hasFocus_ = false;
+    previousFocus_ = nullptr;
     const LONG_PTR style = GetWindowLongPtrW(button, GWL_STYLE);
     if ((style & BS_TYPEMASK) != BS_OWNERDRAW)
         SetWindowLongPtrW(button, GWL_STYLE, (style & ~static_cast<LONG_PTR>(BS_TYPEMASK)) | BS_OWNERDRAW);

@@ -7,7 +7,8 @@
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
 
-// A top-down 32-bit DIB section whose pixels GDI, GDI+ and plain code share without copies:
+// A top-down 32-bit DIB section whose pixels GDI, GDI+ and plain code share without copies
+// (the pixels are kept in a section of their own, see Create):
 //  - Dib(): the bitmap, for BitBlt and SelectObject;
 //  - Dc(): a memory DC with the bitmap selected (made on first use; the previous selection is
 //    put back before the DC is deleted);
@@ -27,6 +28,10 @@ public:
     // False (and empty) when the size is not positive, too large (more than 2^28 pixels) or the
     // section or the GDI+ bitmap cannot be made.
     bool Create(int width, int height, GdiplusView gdiplus = GdiplusView::Argb);
+    // Create, unless the surface already has this size and view: then it stays as it is, pixels
+    // and DC included. Memory that has been written once costs nothing to write again, while
+    // fresh pages are paid for on first touch (tens of ms per screenful on some machines).
+    bool CreateOrKeep(int width, int height, GdiplusView gdiplus = GdiplusView::Argb);
     void Reset();
 
     explicit operator bool() const { return static_cast<bool>(dib_); }
@@ -39,10 +44,12 @@ public:
     HDC Dc();
 
 private:
+    UniqueKernelHandle section_;  // the pixels' memory (see Create)
     UniqueBitmap dib_;
     uint32_t* bits_ = nullptr;
     int width_ = 0;
     int height_ = 0;
+    GdiplusView gdiplus_ = GdiplusView::None;
     std::unique_ptr<Gdiplus::Bitmap> bitmap_;  // freed before the pixels it draws from
     UniqueMemoryDc dc_;
     HGDIOBJ previous_ = nullptr;

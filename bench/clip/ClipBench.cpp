@@ -1,6 +1,10 @@
 // Times the clip's expensive steps on the real screen under Wine: capture and overlay, a
 // full-screen ellipse composition, a 2000-point free-form punch and one rectangle-drag
 // repaint. Prints the median of several runs of each, in milliseconds.
+//
+// --launch: a start request to a resident Snipora until the masked screen shows, beside the
+// platform's screen read alone (BitBlt from the desktop DC, timed in this process between the
+// runs): the difference is Snipora's own work plus the first paint of its full-screen window.
 #include <windows.h>
 
 #include <algorithm>
@@ -11,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ScreenCapture.h"
+#include "common/SessionHelpers.h"
 #include "framework/GdiScopes.h"
 #include "snipora/capture/ClipMgr.h"
 
@@ -86,7 +92,9 @@ int BenchLaunch(const wchar_t* snipora) {
 
     HDC screen = GetDC(nullptr);
     const int px = 7, py = 7;
-    std::vector<double> times;
+    std::vector<double> times, screenReads;
+    DibSurface shot;
+    CapturePrimaryScreen(shot);  // its memory is in place for the timed reads
     for (int run = 0; run < 7; ++run) {
         clip = findClip();
         const COLORREF before = GetPixel(screen, px, py);
@@ -102,16 +110,28 @@ int BenchLaunch(const wchar_t* snipora) {
             }
             if (ms > 5000)
                 break;
+            // A poll is a screen read of its own: back to back they would take the CPU and the
+            // display from the program being timed.
+            Sleep(1);
         }
         times.push_back(elapsed);
         pump(500);
         PostMessageW(findClip(), WM_CLOSE, 0, 0);
         pump(800);
+        const auto readStart = std::chrono::steady_clock::now();
+        CapturePrimaryScreen(shot);
+        screenReads.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - readStart).count());
     }
     ReleaseDC(nullptr, screen);
     std::sort(times.begin(), times.end());
+    std::sort(screenReads.begin(), screenReads.end());
+    const double total = times[times.size() / 2], read = screenReads[screenReads.size() / 2];
     std::printf("screen %dx%d: start request to masked screen shown, median of %zu: %.1f ms (min %.1f, max %.1f)\n", w,
-                h, times.size(), times[times.size() / 2], times.front(), times.back());
+                h, times.size(), total, times.front(), times.back());
+    std::printf("  the platform's screen read alone, median: %.1f ms (min %.1f, max %.1f)\n", read, screenReads.front(),
+                screenReads.back());
+    std::printf("  the rest (Snipora's own work and its window's first paint): %.1f ms\n", total - read);
     std::wstring halt = L"\"" + std::wstring(snipora) + L"\" /Halt";
     PROCESS_INFORMATION hp{};
     CreateProcessW(snipora, halt.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &hp);
@@ -181,8 +201,33 @@ int wmain(int argc, wchar_t** argv) {
     const int runs = 7;
     auto nothing = [] {};
 
-    const double prepare = MedianMs(runs, [&] { clip.Reset(); }, [&] { clip.Prepare(); });
+    // The screen read varies by tens of ms from one call to the next: Prepare's own part is the
+    // median of (Prepare - a screen read just before it) over many pairs.
+    DibSurface shot;
+    std::vector<double> reads, prepares, ownParts;
+    clip.Prepare();
+    for (int i = 0; i < 3 * runs; ++i) {
+        reads.push_back(MedianMs(1, nothing, [&] { CapturePrimaryScreen(shot); }));
+        prepares.push_back(MedianMs(
+            1, [&] { clip.Reset(); }, [&] { clip.Prepare(); }));
+        ownParts.push_back(prepares.back() - reads.back());
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double screenRead = median(reads), prepare = median(prepares), prepareOwn = median(ownParts);
     const double overlay = MedianMs(runs, nothing, [&] { clip.BuildOverlay(screenDc.get()); });
+    // The rest of the start path that is the clip's own: the video-program check (one walk of
+    // the process list) and the clip window's back buffer drawn from the masked image.
+    const wchar_t* const videoPrograms[] = {L"drentv", L"drenvideo", L"drendvd", L"drenbdplayer", L"drenmediacast"};
+    const double videoCheck = MedianMs(runs, nothing, [&] { FirstProcessInConsoleSession(videoPrograms, 5); });
+    DibSurface back;
+    back.Create(w, h, DibSurface::GdiplusView::None);
+    const double backBuffer = MedianMs(runs, nothing, [&] {
+        BitBlt(back.Dc(), 0, 0, w, h, clip.MaskedDc(), 0, 0, SRCCOPY);
+        GdiFlush();
+    });
 
     const double ellipse = MedianMs(
         runs,
@@ -209,32 +254,37 @@ int wmain(int argc, wchar_t** argv) {
         [&] { clip.Strategy()->OnButtonUp(w / 2, h / 2); });
 
     // One rectangle-drag repaint: two block copies through a clip path, the outline, the present.
-    MemoryDc back(screenDc.get());
-    UniqueBitmap backBitmap(CreateCompatibleBitmap(screenDc.get(), w, h));
-    SelectedObject select(back.get(), backBitmap.get());
     Gdiplus::Pen pen(Gdiplus::Color(0xFFFF0000), 2.0f);
     int step = 0;
     const double repaint = MedianMs(31, nothing, [&] {
         const int x = 100 + step, y = 80 + step;
         ++step;
-        BitBlt(back.get(), 0, 0, w, h, clip.ClearDc(), 0, 0, SRCCOPY);
-        BeginPath(back.get());
-        Rectangle(back.get(), 50, 40, x + 400, y + 300);
-        EndPath(back.get());
-        SelectClipPath(back.get(), RGN_DIFF);
-        BitBlt(back.get(), 0, 0, w, h, clip.MaskedDc(), 0, 0, SRCCOPY);
-        SelectClipRgn(back.get(), nullptr);
+        BitBlt(back.Dc(), 0, 0, w, h, clip.ClearDc(), 0, 0, SRCCOPY);
+        BeginPath(back.Dc());
+        Rectangle(back.Dc(), 50, 40, x + 400, y + 300);
+        EndPath(back.Dc());
+        SelectClipPath(back.Dc(), RGN_DIFF);
+        BitBlt(back.Dc(), 0, 0, w, h, clip.MaskedDc(), 0, 0, SRCCOPY);
+        SelectClipRgn(back.Dc(), nullptr);
         {
-            Gdiplus::Graphics graphics(back.get());
+            Gdiplus::Graphics graphics(back.Dc());
             graphics.DrawRectangle(&pen, 50, 40, x + 350, y + 260);
         }
-        BitBlt(screenDc.get(), 0, 0, w, h, back.get(), 0, 0, SRCCOPY);
+        BitBlt(screenDc.get(), 0, 0, w, h, back.Dc(), 0, 0, SRCCOPY);
         GdiFlush();
     });
 
-    std::printf("screen %dx%d, median of %d runs (ms)\n", w, h, runs);
-    std::printf("  Prepare (capture + bitmaps)      %8.1f\n", prepare);
+    std::printf("screen %dx%d, median of %d runs (ms; the screen read and Prepare: of %zu)\n", w, h, runs,
+                reads.size());
+    std::printf("  screen read alone (BitBlt)        %8.1f\n", screenRead);
+    std::printf("  Prepare (capture + bitmaps)       %8.1f\n", prepare);
     std::printf("  BuildOverlay (mask, DCs)          %8.1f\n", overlay);
+    std::printf("  video-program check               %8.1f\n", videoCheck);
+    std::printf("  back buffer from the masked image %8.1f\n", backBuffer);
+    std::printf("  Prepare without the screen read   %8.1f (median of %zu pairs)\n", prepareOwn, ownParts.size());
+    std::printf(
+        "  start path, ours without the screen read (check + Prepare's own part + overlay + back buffer) %.1f\n",
+        videoCheck + std::max(0.0, prepareOwn) + overlay + backBuffer);
     std::printf("  ComposeClip, full-screen ellipse  %8.1f\n", ellipse);
     std::printf("  free-form punch, 2000 points      %8.1f\n", punch);
     std::printf("  rectangle-drag repaint            %8.1f\n", repaint);

@@ -1,87 +1,41 @@
 #include "snipora/capture/ClipMgr.h"
 
+#include <algorithm>
+
+#include "base/ClipGeometry.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
-#include "framework/GdiScopes.h"
+#include "common/ScreenCapture.h"
 #include "snipora/capture/EllipseClip.h"
 #include "snipora/capture/FreeClip.h"
 #include "snipora/capture/RectangleClip.h"
 
 namespace {
 
-template <typename T>
-void DeleteAndClear(T*& p) {
-    delete p;
-    p = nullptr;
+void Clear(const DibSurface& image, uint32_t color) {
+    const PixelView v = image.View();
+    if (v)
+        std::fill(v.pixels, v.pixels + static_cast<size_t>(v.stride) * v.height, color);
 }
 
 }  // namespace
-
-// DIB image
-
-CDibImage::CDibImage(int width, int height, Gdiplus::PixelFormat format) {
-    if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > (1LL << 28))
-        return;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;  // top-down rows
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    dib_ = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib_ || !bits)
-        return;
-    bits_ = static_cast<uint32_t*>(bits);
-    width_ = width;
-    height_ = height;
-    auto* bitmap = new Gdiplus::Bitmap(width, height, width * 4, format, static_cast<BYTE*>(bits));
-    if (bitmap->GetLastStatus() != Gdiplus::Ok) {
-        delete bitmap;
-        return;
-    }
-    bitmap_ = bitmap;
-}
-
-CDibImage::~CDibImage() {
-    delete bitmap_;  // before the pixels it draws from
-    if (dib_)
-        DeleteObject(dib_);
-}
 
 // Screenshot
 
 CScreenShotMgr::~CScreenShotMgr() = default;
 
-void CScreenShotMgr::Capture() {
-    image_.reset();
-    width_ = GetSystemMetrics(SM_CXSCREEN);
-    height_ = GetSystemMetrics(SM_CYSCREEN);
-    if (width_ <= 0 || height_ <= 0)
-        return;
-    HWND desktop = GetDesktopWindow();
-    WindowDc screen(desktop);
-    if (!screen)
-        return;
-    // The copy lands straight in the pixels GDI+ reads: the screenshot keeps them as its own.
-    auto image = std::make_unique<CDibImage>(width_, height_, PixelFormat32bppRGB);
-    MemoryDc memory(screen.get());
-    if (!image->ok() || !memory)
-        return;
-    {
-        SelectedObject select(memory.get(), image->Dib());
-        if (!BitBlt(memory.get(), 0, 0, width_, height_, screen.get(), 0, 0, SRCCOPY))
-            return;
-    }
-    GdiFlush();
-    image_ = std::move(image);
+bool CScreenShotMgr::Capture() {
+    const bool captured = CapturePrimaryScreen(image_);
+    width_ = image_.Width();
+    height_ = image_.Height();
+    return captured;
 }
 
 // Clip manager
 
 CClipMgr::~CClipMgr() {
     Reset();
+    ReleaseImages();
 }
 
 uint32_t& CClipMgr::RememberedMaskAlpha() {
@@ -90,34 +44,42 @@ uint32_t& CClipMgr::RememberedMaskAlpha() {
 }
 
 int CClipMgr::Width() const {
-    return screenshot_ ? static_cast<int>(screenshot_->GetWidth()) : 0;
+    return images_.screenshot ? images_.screenshot->Width() : 0;
 }
 
 int CClipMgr::Height() const {
-    return screenshot_ ? static_cast<int>(screenshot_->GetHeight()) : 0;
+    return images_.screenshot ? images_.screenshot->Height() : 0;
+}
+
+HDC CClipMgr::ClearDc() {
+    return overlaid_ && screenShotMgr_ ? screenShotMgr_->Image().Dc() : nullptr;
+}
+
+HDC CClipMgr::MaskedDc() {
+    return overlaid_ ? masked_.Dc() : nullptr;
 }
 
 bool CClipMgr::Prepare() {
     if (!screenShotMgr_)
         screenShotMgr_ = std::make_unique<CScreenShotMgr>();
-    screenShotMgr_->Capture();
-    screenshot_ = screenShotMgr_->Screenshot();
-    if (!screenshot_)
+    overlaid_ = false;
+    images_.screenshot = nullptr;
+    DibSurface& shot = screenShotMgr_->Image();
+    bool ready = screenShotMgr_->Capture();
+    // The images of the previous clip are reused when the screen kept its size.
+    for (DibSurface* image : {&images_.mask, &masked_, &images_.work, &images_.result})
+        ready = ready && image->CreateOrKeep(shot.Width(), shot.Height());
+    // The DCs the clip window paints from are made here too, so that nothing a clip needs can
+    // be missing once Prepare has said yes.
+    ready = ready && shot.Dc() && masked_.Dc();
+    if (!ready) {
+        // Without every image the clip would show and cut from missing pixels: nothing is
+        // kept, and the clip does not start.
+        Reset();
+        ReleaseImages();
         return false;
-    const int w = static_cast<int>(screenshot_->GetWidth());
-    const int h = static_cast<int>(screenshot_->GetHeight());
-    const std::pair<std::unique_ptr<CDibImage>*, Gdiplus::Bitmap**> images[] = {
-        {&maskImage_, &mask_}, {&maskedImage_, &masked_}, {&workImage_, &work_}, {&resultImage_, &result_}};
-    for (const auto& [image, bitmap] : images) {
-        if (*bitmap)
-            continue;
-        *image = std::make_unique<CDibImage>(w, h, PixelFormat32bppARGB);
-        *bitmap = (*image)->Bitmap();
-        if (!*bitmap)
-            image->reset();
     }
-    if (!workGraphics_)
-        workGraphics_ = new Gdiplus::Graphics(work_);
+    images_.screenshot = &shot;
     return true;
 }
 
@@ -132,72 +94,44 @@ void CClipMgr::LoadMaskColor() {
         if (registry.GetDWORD(regnames::kColor, regnames::kMask, value))
             in.mask = value;
     }
-    maskColor_ = ComputeMaskColor(in, RememberedMaskAlpha());
+    images_.maskColor = ComputeMaskColor(in, RememberedMaskAlpha());
 }
 
-void CClipMgr::ClearImage(const CDibImage* image, uint32_t color) {
-    if (!image)
-        return;
-    const PixelView v = image->View();
-    std::fill(v.pixels, v.pixels + static_cast<size_t>(v.stride) * v.height, color);
-}
-
-void CClipMgr::CopyScreenshotTo(const CDibImage* target) {
+void CClipMgr::CopyScreenshotTo(const DibSurface& target) {
     // The screenshot is opaque, so a copy equals clearing the target and drawing it.
-    if (target && screenShotMgr_ && screenShotMgr_->Image())
-        CopyOpaqueImage(target->View(), screenShotMgr_->Image()->View());
+    if (target && images_.screenshot)
+        CopyOpaqueImage(target.View(), images_.screenshot->View());
 }
 
 void CClipMgr::FillMask() {
-    ClearImage(maskImage_.get(), maskColor_);
-}
-
-void CClipMgr::DeleteMemoryDc(HDC& dc, HGDIOBJ& previous) {
-    if (dc) {
-        if (previous)
-            SelectObject(dc, previous);
-        DeleteDC(dc);
-    }
-    dc = nullptr;
-    previous = nullptr;
-}
-
-void CClipMgr::BuildMemoryDc(HDC windowDc, HDC& dc, HGDIOBJ& previous, HBITMAP dib) {
-    DeleteMemoryDc(dc, previous);
-    if (!dib)
-        return;
-    dc = CreateCompatibleDC(windowDc);
-    if (dc)
-        previous = SelectObject(dc, dib);
+    Clear(images_.mask, images_.maskColor);
 }
 
 void CClipMgr::BuildOverlay(HDC windowDc) {
     LoadMaskColor();
-    if (!windowDc || !screenshot_ || !mask_ || !masked_)
+    if (!windowDc || !images_.screenshot || !images_.mask || !masked_)
         return;
     FillMask();
     // The screenshot with the (still uniform) mask blended over it.
-    CopyScreenshotTo(maskedImage_.get());
-    if (maskedImage_)
-        BlendColorOver(maskedImage_->View(), maskColor_);
+    BlendColorOver(masked_.View(), images_.screenshot->View(), images_.maskColor);
     // The clip window paints from the very pixels of the screenshot and the masked image.
-    BuildMemoryDc(windowDc, clearDc_, clearPrevious_, screenShotMgr_->Image()->Dib());
-    BuildMemoryDc(windowDc, maskedDc_, maskedPrevious_, maskedImage_ ? maskedImage_->Dib() : nullptr);
+    overlaid_ = true;
 }
 
 void CClipMgr::Reset() {
-    // The memory DCs go first: they hold the DIB sections of the images released below.
-    DeleteMemoryDc(clearDc_, clearPrevious_);
-    DeleteMemoryDc(maskedDc_, maskedPrevious_);
-    DeleteAndClear(workGraphics_);
-    maskImage_.reset();
-    workImage_.reset();
-    maskedImage_.reset();
-    resultImage_.reset();
-    mask_ = work_ = masked_ = result_ = nullptr;
     strategy_.reset();
+    overlaid_ = false;
+    images_.screenshot = nullptr;
+    // The images themselves stay for the next clip: written again, they cost a pass each; made
+    // anew, every page of them would be paid for again before the screen can show.
+}
+
+void CClipMgr::ReleaseImages() {
+    images_.mask.Reset();
+    images_.work.Reset();
+    masked_.Reset();
+    images_.result.Reset();
     screenShotMgr_.reset();
-    screenshot_ = nullptr;
 }
 
 void CClipMgr::SetClipType(ClipShape type) {
@@ -205,13 +139,13 @@ void CClipMgr::SetClipType(ClipShape type) {
     strategy_.reset();
     switch (type) {
     case ClipShape::Rectangle:
-        strategy_ = std::make_unique<CRectangleClip>();
+        strategy_ = std::make_unique<CRectangleClip>(images_);
         break;
     case ClipShape::Ellipse:
-        strategy_ = std::make_unique<CEllipseClip>();
+        strategy_ = std::make_unique<CEllipseClip>(images_);
         break;
     case ClipShape::FreeForm:
-        strategy_ = std::make_unique<CFreeClip>();
+        strategy_ = std::make_unique<CFreeClip>(images_);
         break;
     case ClipShape::Edge:
         // The Edge shape plugs in here with its own strategy.
@@ -224,17 +158,17 @@ void CClipMgr::Track(int x, int y) {
         return;
     switch (clipType_) {
     case ClipShape::Rectangle:
-        if (workImage_ && maskedImage_)
-            CopyOpaqueImage(workImage_->View(), maskedImage_->View());
-        strategy_->DrawPreview(work_, screenshot_, x, y);
+        if (images_.work && masked_)
+            CopyOpaqueImage(images_.work.View(), masked_.View());
+        strategy_->DrawPreview(x, y);
         break;
     case ClipShape::Ellipse:
     case ClipShape::FreeForm:
-        strategy_->OnDrag(mask_, x, y);
+        strategy_->OnDrag(x, y);
         break;
     case ClipShape::Edge:
-        CopyScreenshotTo(workImage_.get());
-        strategy_->OnDrag(work_, x, y);
+        CopyScreenshotTo(images_.work);
+        strategy_->OnDrag(x, y);
         break;
     }
 }
@@ -244,27 +178,27 @@ void CClipMgr::SetClipRect(const RECT& rect) {
         FillMask();
         if (!strategy_)
             return;
-        strategy_->ApplyRectToMask(mask_, rect);
+        strategy_->ApplyRectToMask(rect);
         // The work image shows the screenshot under the mask with its new hole.
-        CopyScreenshotTo(workImage_.get());
-        if (workImage_ && maskImage_)
-            BlendOver(workImage_->View(), maskImage_->View());
+        CopyScreenshotTo(images_.work);
+        if (images_.work && images_.mask)
+            BlendOver(images_.work.View(), images_.mask.View());
         return;
     }
     if (!strategy_)
         return;
-    ClearImage(resultImage_.get(), kClearPixel);
-    strategy_->ApplyRectToResult(result_, screenshot_, rect);
+    Clear(images_.result, kClearPixel);
+    strategy_->ApplyRectToResult(rect);
 }
 
 void CClipMgr::ComposeClip() {
-    if (!resultImage_ || !screenShotMgr_ || !screenShotMgr_->Image())
+    if (!images_.result || !images_.screenshot)
         return;
     const RECT r = strategy_ ? strategy_->GetClipRect() : RECT{};
     const ClipRect clip{r.left, r.top, r.right, r.bottom};
-    const PixelView result = resultImage_->View();
-    const PixelView shot = screenShotMgr_->Image()->View();
-    ClearImage(resultImage_.get(), kClearPixel);
+    const PixelView result = images_.result.View();
+    const PixelView shot = images_.screenshot->View();
+    Clear(images_.result, kClearPixel);
     switch (clipType_) {
     case ClipShape::Rectangle:
         // An opaque copy of (left, top, width, height): the same pixels drawing it would give.
@@ -272,15 +206,15 @@ void CClipMgr::ComposeClip() {
         break;
     case ClipShape::Ellipse:
     case ClipShape::FreeForm:
-        if (maskImage_)
-            ComposeMasked(result, shot, maskImage_->View(), clip);
+        if (images_.mask)
+            ComposeMasked(result, shot, images_.mask.View(), clip);
         break;
     case ClipShape::Edge: {
-        if (!work_)
+        if (!images_.work.Bitmap())
             return;
-        Gdiplus::Graphics graphics(result_);
-        graphics.DrawImage(work_, Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()), clip.left, clip.top,
-                           clip.Width(), clip.Height(), Gdiplus::UnitPixel);
+        Gdiplus::Graphics graphics(images_.result.Bitmap());
+        graphics.DrawImage(images_.work.Bitmap(), Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()),
+                           clip.left, clip.top, clip.Width(), clip.Height(), Gdiplus::UnitPixel);
         break;
     }
     }

@@ -3,46 +3,28 @@
 
 #include <memory>
 
+#include "base/ClipGeometry.h"
 #include "base/ClipShape.h"
+#include "framework/DibSurface.h"
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/AbstractClipMgr.h"
-#include "base/ClipGeometry.h"
-
-// A 32-bit top-down DIB section and a GDI+ bitmap over the same pixels: GDI paints it, GDI+
-// draws on it, and whole-image work reads and writes the pixels directly, with no copies.
-class CDibImage {
-public:
-    CDibImage(int width, int height, Gdiplus::PixelFormat format);
-    ~CDibImage();
-    CDibImage(const CDibImage&) = delete;
-    CDibImage& operator=(const CDibImage&) = delete;
-
-    bool ok() const { return bitmap_ != nullptr; }
-    HBITMAP Dib() const { return dib_; }
-    Gdiplus::Bitmap* Bitmap() const { return bitmap_; }
-    PixelView View() const { return PixelView{bits_, width_, height_, width_}; }
-
-private:
-    HBITMAP dib_ = nullptr;
-    uint32_t* bits_ = nullptr;
-    Gdiplus::Bitmap* bitmap_ = nullptr;
-    int width_ = 0;
-    int height_ = 0;
-};
+#include "snipora/capture/ClipImages.h"
 
 // Copy of the primary screen, taken once per clip. Its fourth byte is undefined: the copy is
 // opaque (32-bit RGB).
 class CScreenShotMgr {
 public:
     virtual ~CScreenShotMgr();
-    void Capture();
-    Gdiplus::Bitmap* Screenshot() const { return image_ ? image_->Bitmap() : nullptr; }
-    const CDibImage* Image() const { return image_.get(); }
+    // Replaces the screenshot with a new copy of the primary screen; false, and no screenshot,
+    // when the screen cannot be read.
+    bool Capture();
+    Gdiplus::Bitmap* Screenshot() const { return image_.Bitmap(); }
+    DibSurface& Image() { return image_; }
     int Width() const { return width_; }
     int Height() const { return height_; }
 
 private:
-    std::unique_ptr<CDibImage> image_;
+    DibSurface image_;
     int width_ = 0;
     int height_ = 0;
 };
@@ -56,12 +38,17 @@ public:
     CClipMgr(const CClipMgr&) = delete;
     CClipMgr& operator=(const CClipMgr&) = delete;
 
-    // Captures the screen and creates the work bitmaps. False when no screenshot was made.
+    // Captures the screen and creates the work images and the memory DCs. False, with nothing
+    // kept, when the screen cannot be read or anything else cannot be made: a clip cannot
+    // start then.
     bool Prepare();
-    // Loads the mask colour; with a DC, builds the mask, the masked image and the two memory
-    // DCs the clip window paints from.
+    // Loads the mask colour; with a DC (the clip window's), builds the mask, the masked image
+    // and the two memory DCs the clip window paints from.
     void BuildOverlay(HDC windowDc);
     void LoadMaskColor();
+    // Ends the clip: no screenshot, no strategy, every image accessor null, ready for the next
+    // Prepare. The images' memory is kept for that Prepare (a new screen size replaces it); the
+    // destructor releases it.
     void Reset();
 
     void SetClipType(ClipShape type);
@@ -71,14 +58,16 @@ public:
 
     ClipShape ClipType() const { return clipType_; }
     CAbstractClipMgr* Strategy() const { return strategy_.get(); }
-    Gdiplus::Bitmap* Screenshot() const { return screenshot_; }
-    Gdiplus::Bitmap* MaskedImage() const { return masked_; }
-    Gdiplus::Bitmap* Mask() const { return mask_; }
-    Gdiplus::Bitmap* WorkImage() const { return work_; }
-    Gdiplus::Bitmap* ResultImage() const { return result_; }
-    HDC ClearDc() const { return clearDc_; }
-    HDC MaskedDc() const { return maskedDc_; }
-    uint32_t MaskColor() const { return maskColor_; }
+    Gdiplus::Bitmap* Screenshot() const { return Prepared() ? images_.screenshot->Bitmap() : nullptr; }
+    Gdiplus::Bitmap* MaskedImage() const { return Prepared() ? masked_.Bitmap() : nullptr; }
+    Gdiplus::Bitmap* Mask() const { return Prepared() ? images_.mask.Bitmap() : nullptr; }
+    Gdiplus::Bitmap* WorkImage() const { return Prepared() ? images_.work.Bitmap() : nullptr; }
+    Gdiplus::Bitmap* ResultImage() const { return Prepared() ? images_.result.Bitmap() : nullptr; }
+    // Memory DCs holding the screenshot and the masked image (their own pixels, not copies);
+    // null until BuildOverlay was given a DC after the last Prepare.
+    HDC ClearDc();
+    HDC MaskedDc();
+    uint32_t MaskColor() const { return images_.maskColor; }
     int Width() const;
     int Height() const;
 
@@ -86,27 +75,16 @@ public:
     static uint32_t& RememberedMaskAlpha();
 
 private:
+    bool Prepared() const { return images_.screenshot != nullptr; }
+    void ReleaseImages();
     void FillMask();
-    static void ClearImage(const CDibImage* image, uint32_t color);
-    void CopyScreenshotTo(const CDibImage* target);
-    static void BuildMemoryDc(HDC windowDc, HDC& dc, HGDIOBJ& previous, HBITMAP dib);
-    static void DeleteMemoryDc(HDC& dc, HGDIOBJ& previous);
+    void CopyScreenshotTo(const DibSurface& target);
 
     std::unique_ptr<CScreenShotMgr> screenShotMgr_;
+    // Declared before the strategy, which draws into them: they outlive it.
+    ClipImages images_;
     std::unique_ptr<CAbstractClipMgr> strategy_;
-    Gdiplus::Bitmap* masked_ = nullptr;
-    Gdiplus::Bitmap* mask_ = nullptr;
-    Gdiplus::Bitmap* screenshot_ = nullptr;  // owned by the screenshot manager
-    Gdiplus::Bitmap* work_ = nullptr;
-    Gdiplus::Bitmap* result_ = nullptr;
-    // The pixels behind the four images above.
-    std::unique_ptr<CDibImage> maskedImage_, maskImage_, workImage_, resultImage_;
-    Gdiplus::Graphics* workGraphics_ = nullptr;
-    // Memory DCs with the screenshot's and the masked image's DIB sections selected.
-    HDC clearDc_ = nullptr;
-    HGDIOBJ clearPrevious_ = nullptr;
-    HDC maskedDc_ = nullptr;
-    HGDIOBJ maskedPrevious_ = nullptr;
+    DibSurface masked_;      // the screenshot with the mask blended over it
+    bool overlaid_ = false;  // BuildOverlay ran with a DC since the last Prepare
     ClipShape clipType_ = ClipShape::Rectangle;
-    uint32_t maskColor_ = 0xFF000000;
 };

@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "base/ClipGeometry.h"
-#include "framework/LockedBits.h"
 #include "snipora/capture/EllipseClip.h"
 #include "snipora/capture/FreeClip.h"
 #include "snipora/capture/RectangleClip.h"
@@ -26,56 +25,49 @@ bool HasArea(const RECT& r) {
     return r.right - r.left > 0 && r.bottom - r.top > 0;
 }
 
-void PunchBounds(Gdiplus::Bitmap* mask, const RECT& bounds) {
-    // Only the bounding rectangle (edges included) is read and written back.
-    const ClipRect r = ToClip(bounds);
-    const Gdiplus::Rect area(r.left, r.top, r.Width() + 1, r.Height() + 1);
-    LockedBits bits(mask, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &area);
-    if (!bits)
-        return;
-    const int x0 = std::max(r.left, 0), y0 = std::max(r.top, 0);
-    PunchHole(bits.view(), ClipRect{r.left - x0, r.top - y0, r.right - x0, r.bottom - y0});
+// The screenshot's part of the half-open rectangle, opaque, into `target` at the same place:
+// the pixels drawing it with GDI+ would give, without the drawing.
+void CopyScreenshotPart(const ClipImages& images, const DibSurface& target, const RECT& rect) {
+    if (images.screenshot && *images.screenshot && target)
+        CopyOpaque(target.View(), images.screenshot->View(), ToClip(rect));
 }
 
 }  // namespace
 
-void PunchEllipse(Gdiplus::Bitmap* mask, const RECT& rect) {
-    if (!mask)
+// GDI+ draws straight into the mask's pixels (a bitmap over its DIB section), so the punch
+// reads and writes them directly once the drawing is done.
+void PunchEllipse(DibSurface& mask, const RECT& rect) {
+    if (!mask.Bitmap())
         return;
     {
-        Gdiplus::Graphics graphics(mask);
-        Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+        Gdiplus::Graphics graphics(mask.Bitmap());
+        Gdiplus::SolidBrush white{Gdiplus::Color(kOpaqueWhite)};
         graphics.FillEllipse(&white, static_cast<INT>(rect.left), static_cast<INT>(rect.top),
                              static_cast<INT>(rect.right - rect.left), static_cast<INT>(rect.bottom - rect.top));
     }
-    PunchBounds(mask, rect);
+    PunchHole(mask.View(), ToClip(rect));
 }
 
-void PunchPolygon(Gdiplus::Bitmap* mask, const POINT* points, int count, const RECT& bounds) {
-    if (!mask || count <= 0)
+void PunchPolygon(DibSurface& mask, const POINT* points, int count, const RECT& bounds) {
+    if (!mask.Bitmap() || count <= 0)
         return;
     {
         std::vector<Gdiplus::Point> polygon(static_cast<size_t>(count));
         for (int i = 0; i < count; ++i)
             polygon[static_cast<size_t>(i)] = Gdiplus::Point(points[i].x, points[i].y);
-        Gdiplus::Graphics graphics(mask);
-        Gdiplus::SolidBrush white(Gdiplus::Color(0xFFFFFFFF));
+        Gdiplus::Graphics graphics(mask.Bitmap());
+        Gdiplus::SolidBrush white{Gdiplus::Color(kOpaqueWhite)};
         graphics.FillPolygon(&white, polygon.data(), count, Gdiplus::FillModeAlternate);
     }
-    PunchBounds(mask, bounds);
+    PunchHole(mask.View(), ToClip(bounds));
 }
 
 // Rectangle
 
-void CRectangleClip::DrawPreview(Gdiplus::Bitmap*& target, Gdiplus::Bitmap* source, int x, int y) {
+void CRectangleClip::DrawPreview(int x, int y) {
     rect_.right = x;
     rect_.bottom = y;
-    if (!target || !source)
-        return;
-    const RECT n = NormalizedRect(rect_);
-    Gdiplus::Graphics graphics(target);
-    graphics.DrawImage(source, Gdiplus::Rect(n.left, n.top, n.right - n.left, n.bottom - n.top), n.left, n.top,
-                       n.right - n.left, n.bottom - n.top, Gdiplus::UnitPixel);
+    CopyScreenshotPart(images_, images_.work, NormalizedRect(rect_));
 }
 
 void CRectangleClip::OnButtonDown(int x, int y) {
@@ -88,14 +80,10 @@ void CRectangleClip::OnButtonUp(int x, int y) {
     rect_ = NormalizedRect(rect_);
 }
 
-void CRectangleClip::ApplyRectToResult(Gdiplus::Bitmap*& result, Gdiplus::Bitmap* screenshot, const RECT& rect) {
+void CRectangleClip::ApplyRectToResult(const RECT& rect) {
     saved_ = rect_;
     rect_ = rect;
-    if (!result || !screenshot)
-        return;
-    Gdiplus::Graphics graphics(result);
-    graphics.DrawImage(screenshot, Gdiplus::Rect(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top),
-                       rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, Gdiplus::UnitPixel);
+    CopyScreenshotPart(images_, images_.result, rect);
 }
 
 bool CRectangleClip::IsClipReady() {
@@ -108,10 +96,10 @@ bool CRectangleClip::HasChanged() {
 
 // Ellipse
 
-void CEllipseClip::OnDrag(Gdiplus::Bitmap*& bitmap, int x, int y) {
+void CEllipseClip::OnDrag(int x, int y) {
     rect_.right = x;
     rect_.bottom = y;
-    PunchEllipse(bitmap, NormalizedRect(rect_));
+    PunchEllipse(images_.mask, NormalizedRect(rect_));
 }
 
 void CEllipseClip::OnButtonDown(int x, int y) {
@@ -124,10 +112,10 @@ void CEllipseClip::OnButtonUp(int x, int y) {
     rect_ = NormalizedRect(rect_);
 }
 
-void CEllipseClip::ApplyRectToMask(Gdiplus::Bitmap*& mask, const RECT& rect) {
+void CEllipseClip::ApplyRectToMask(const RECT& rect) {
     saved_ = rect_;
     rect_ = rect;
-    PunchEllipse(mask, rect);
+    PunchEllipse(images_.mask, rect);
 }
 
 bool CEllipseClip::IsClipReady() {
@@ -154,19 +142,18 @@ void CFreeClip::OnButtonDown(int x, int y) {
     points_.assign(1, POINT{x, y});
 }
 
-void CFreeClip::OnDrag(Gdiplus::Bitmap*& bitmap, int x, int y) {
+void CFreeClip::OnDrag(int x, int y) {
     points_.push_back(POINT{x, y});
     Widen(x, y);
-    mask_ = &bitmap;
 }
 
 void CFreeClip::OnButtonUp(int x, int y) {
     points_.push_back(POINT{x, y});
     Widen(x, y);
     rect_ = RECT{minX_, minY_, maxX_, maxY_};
-    if (points_.empty() || !mask_)
+    if (points_.empty())
         return;
-    PunchPolygon(*mask_, points_.data(), static_cast<int>(points_.size()), rect_);
+    PunchPolygon(images_.mask, points_.data(), static_cast<int>(points_.size()), rect_);
 }
 
 bool CFreeClip::IsClipReady() {

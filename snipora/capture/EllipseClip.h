@@ -4,13 +4,14 @@
 // The ellipse inscribed in the dragged rectangle, punched into the mask as a hole.
 class CEllipseClip : public CAbstractClipMgr {
 public:
-    void DrawPreview(Gdiplus::Bitmap*&, Gdiplus::Bitmap*, int, int) override {}
-    void OnDrag(Gdiplus::Bitmap*& bitmap, int x, int y) override;
+    using CAbstractClipMgr::CAbstractClipMgr;
+    void DrawPreview(int, int) override {}
+    void OnDrag(int x, int y) override;
     void OnButtonDown(int x, int y) override;
     void OnButtonUp(int x, int y) override;
     RECT GetClipRect() override { return rect_; }
-    void ApplyRectToResult(Gdiplus::Bitmap*&, Gdiplus::Bitmap*, const RECT&) override {}
-    void ApplyRectToMask(Gdiplus::Bitmap*& mask, const RECT& rect) override;
+    void ApplyRectToResult(const RECT&) override {}
+    void ApplyRectToMask(const RECT& rect) override;
     void EditClipPictureByEdge(int, int, int, int) override {}
     void Rollback() override {}
     bool IsClipReady() override;

@@ -7,13 +7,14 @@
 // mask at the release.
 class CFreeClip : public CAbstractClipMgr {
 public:
-    void DrawPreview(Gdiplus::Bitmap*&, Gdiplus::Bitmap*, int, int) override {}
-    void OnDrag(Gdiplus::Bitmap*& bitmap, int x, int y) override;
+    using CAbstractClipMgr::CAbstractClipMgr;
+    void DrawPreview(int, int) override {}
+    void OnDrag(int x, int y) override;
     void OnButtonDown(int x, int y) override;
     void OnButtonUp(int x, int y) override;
     RECT GetClipRect() override { return rect_; }
-    void ApplyRectToResult(Gdiplus::Bitmap*&, Gdiplus::Bitmap*, const RECT&) override {}
-    void ApplyRectToMask(Gdiplus::Bitmap*&, const RECT&) override {}
+    void ApplyRectToResult(const RECT&) override {}
+    void ApplyRectToMask(const RECT&) override {}
     void EditClipPictureByEdge(int, int, int, int) override {}
     void Rollback() override {}
     bool IsClipReady() override;
@@ -28,6 +29,5 @@ private:
 
     RECT rect_{};
     std::vector<POINT> points_;
-    Gdiplus::Bitmap** mask_ = nullptr;
     int minX_ = 0, minY_ = 0, maxX_ = 0, maxY_ = 0;
 };

@@ -4,13 +4,14 @@
 // The rectangle: the selection is the dragged rectangle itself; no holes in the mask.
 class CRectangleClip : public CAbstractClipMgr {
 public:
-    void DrawPreview(Gdiplus::Bitmap*& target, Gdiplus::Bitmap* source, int x, int y) override;
-    void OnDrag(Gdiplus::Bitmap*&, int, int) override {}
+    using CAbstractClipMgr::CAbstractClipMgr;
+    void DrawPreview(int x, int y) override;
+    void OnDrag(int, int) override {}
     void OnButtonDown(int x, int y) override;
     void OnButtonUp(int x, int y) override;
     RECT GetClipRect() override { return rect_; }
-    void ApplyRectToResult(Gdiplus::Bitmap*& result, Gdiplus::Bitmap* screenshot, const RECT& rect) override;
-    void ApplyRectToMask(Gdiplus::Bitmap*&, const RECT&) override {}
+    void ApplyRectToResult(const RECT& rect) override;
+    void ApplyRectToMask(const RECT&) override {}
     void EditClipPictureByEdge(int, int, int, int) override {}
     void Rollback() override {}
     bool IsClipReady() override;

@@ -38,9 +38,7 @@ CSnipwerkDlg::CSnipwerkDlg() : CDialogBase(102) {
     clipShape_ = ReadClipShape();
 }
 
-CSnipwerkDlg::~CSnipwerkDlg() {
-    DeleteBackBuffer();
-}
+CSnipwerkDlg::~CSnipwerkDlg() = default;
 
 bool CSnipwerkDlg::IsLandscape() {
     return GetSystemMetrics(SM_CYSCREEN) < GetSystemMetrics(SM_CXSCREEN);
@@ -56,7 +54,8 @@ BOOL CSnipwerkDlg::OnInitDialog() {
         WindowDc dc(hwnd());
         if (clipMgr_)
             clipMgr_->BuildOverlay(dc.get());
-        ShowFullScreen();
+        if (!ShowFullScreen())
+            HideWaiting();  // a start request ends this capture and starts a fresh one
     } else if (autoStart_) {
         Sleep(200);
         BeginClip();
@@ -89,7 +88,8 @@ void CSnipwerkDlg::BeginClip() {
         // does not start and the window waits for the next request.
         return;
     }
-    StartClip();
+    if (!StartClip())
+        return;  // nothing to cut from: stay hidden, as before the request
     // Show the frozen screen before anything slower happens.
     UpdateWindow(hwnd());
     StartSiblingProgram(L"Unveil.exe", nullptr);
@@ -99,30 +99,45 @@ void CSnipwerkDlg::BeginClip() {
 }
 
 void CSnipwerkDlg::KeepToolWindowAbove() {
-    // An owned window stays above its owner on Windows; raising the clip window again must not
-    // bury the tool window where a window system restacks only the raised window.
-    if (toolWnd_.IsOpen() && IsWindowVisible(toolWnd_.hwnd()))
-        SetWindowPos(toolWnd_.hwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    // The tool window belongs right above the clip window, and only there: it is never topmost,
+    // so a program the user switches to covers both. An owned window stays above its owner on
+    // Windows; where a window system restacks only the raised owner (Wine without a window
+    // manager), this puts the tool window back between the owner and whatever is above it.
+    HWND tool = toolWnd_.hwnd();
+    if (!toolWnd_.IsOpen() || !IsWindowVisible(tool))
+        return;
+    HWND above = GetWindow(hwnd(), GW_HWNDPREV);
+    if (above == tool)
+        return;
+    SetWindowPos(tool, above ? above : HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
 }
 
-void CSnipwerkDlg::StartClip() {
+bool CSnipwerkDlg::StartClip() {
     clipShape_ = ReadClipShape();
     if (clipMgr_) {
         if (!clipMgr_->Prepare()) {
-            // No screenshot: nothing to cut from. Keep waiting for the next request.
+            // No screenshot or no images: nothing to cut from. Keep waiting, hidden and without
+            // taking the focus, for the next request.
             clipMgr_->Reset();
             HideWaiting();
-            return;
+            return false;
         }
         captured_ = 1;
         WindowDc dc(hwnd());
         clipMgr_->BuildOverlay(dc.get());
         clipMgr_->SetClipType(clipShape_);
     }
-    ShowFullScreen();
+    if (!ShowFullScreen()) {
+        if (clipMgr_)
+            clipMgr_->Reset();
+        captured_ = 0;
+        HideWaiting();
+        return false;
+    }
     ShowWindow(hwnd(), SW_SHOWNORMAL);
     ForceForegroundRaiseFirst(hwnd());
     InvalidateRect(hwnd(), nullptr, FALSE);
+    return true;
 }
 
 void CSnipwerkDlg::LoadOutlinePen() {
@@ -135,41 +150,26 @@ void CSnipwerkDlg::LoadOutlinePen() {
     outlinePen_->SetWidth(kOutlineWidth);
 }
 
-void CSnipwerkDlg::DeleteBackBuffer() {
-    if (backDc_) {
-        if (backPrevious_)
-            SelectObject(backDc_, backPrevious_);
-        DeleteDC(backDc_);
-    }
-    if (backBitmap_)
-        DeleteObject(backBitmap_);
-    backDc_ = nullptr;
-    backBitmap_ = nullptr;
-    backPrevious_ = nullptr;
-}
-
 bool CSnipwerkDlg::RebuildBackBuffer() {
-    DeleteBackBuffer();
-    WindowDc dc(hwnd());
-    backDc_ = CreateCompatibleDC(dc.get());
-    backBitmap_ = CreateCompatibleBitmap(dc.get(), screenWidth_, screenHeight_);
-    if (!backDc_ || !backBitmap_) {
-        DeleteBackBuffer();
+    // The buffer of the previous clip is written over when the screen kept its size.
+    if (!back_.CreateOrKeep(screenWidth_, screenHeight_, DibSurface::GdiplusView::None) || !back_.Dc()) {
+        back_.Reset();
         return false;
     }
-    backPrevious_ = SelectObject(backDc_, backBitmap_);
     // The masked image, as the memory DC of the clip manager holds it.
     if (clipMgr_ && clipMgr_->MaskedDc())
-        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+        BitBlt(back_.Dc(), 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
     return true;
 }
 
-void CSnipwerkDlg::ShowFullScreen() {
+bool CSnipwerkDlg::ShowFullScreen() {
     screenWidth_ = GetSystemMetrics(SM_CXSCREEN);
     screenHeight_ = GetSystemMetrics(SM_CYSCREEN);
+    // Without its picture the window would cover the screen with nothing: it stays hidden.
+    if (!RebuildBackBuffer())
+        return false;
     SetWindowPos(hwnd(), nullptr, 0, 0, screenWidth_, screenHeight_, SWP_NOZORDER | SWP_NOACTIVATE);
     LoadOutlinePen();
-    RebuildBackBuffer();
 
     SetWindowLongPtrW(hwnd(), GWL_EXSTYLE, GetWindowLongPtrW(hwnd(), GWL_EXSTYLE) & WS_EX_TOOLWINDOW);
     ShowWindow(hwnd(), SW_SHOWNORMAL);
@@ -184,6 +184,7 @@ void CSnipwerkDlg::ShowFullScreen() {
         if (toolWnd_.Create(hwnd()))
             toolWnd_.Show(true);
     }
+    return true;
 }
 
 void CSnipwerkDlg::ShowToolWindow(bool visible) {
@@ -194,7 +195,7 @@ void CSnipwerkDlg::ShowToolWindow(bool visible) {
 }
 
 void CSnipwerkDlg::PresentBackBuffer(const RECT* dirty) {
-    if (!backDc_)
+    if (!back_)
         return;
     // Through WM_PAINT rather than a window DC: Wine shows what a window draws outside
     // WM_PAINT only when it next flushes the window's surface, which lags a drag.
@@ -203,7 +204,8 @@ void CSnipwerkDlg::PresentBackBuffer(const RECT* dirty) {
 }
 
 void CSnipwerkDlg::Reset() {
-    DeleteBackBuffer();
+    // The back buffer's memory stays for the next clip (the window is hidden until then and
+    // the buffer is drawn again before it shows).
     if (toolWnd_.IsOpen())
         toolWnd_.Destroy();
     dragging_ = false;
@@ -220,7 +222,8 @@ void CSnipwerkDlg::OnDragStart(int x, int y) {
 }
 
 void CSnipwerkDlg::OnDragUpdate(int x, int y) {
-    if (!dragging_ || !backDc_)
+    HDC backDc = back_.Dc();
+    if (!dragging_ || !backDc)
         return;
     selection_.right = x;
     selection_.bottom = y;
@@ -231,18 +234,18 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         if (!clipMgr_ || !clipMgr_->ClearDc() || !clipMgr_->MaskedDc())
             return;
         // Unmasked inside the shape, masked outside: two block copies and a clip path.
-        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->ClearDc(), 0, 0, SRCCOPY);
-        BeginPath(backDc_);
+        BitBlt(backDc, 0, 0, screenWidth_, screenHeight_, clipMgr_->ClearDc(), 0, 0, SRCCOPY);
+        BeginPath(backDc);
         if (clipShape_ == ClipShape::Rectangle)
-            Rectangle(backDc_, n.left, n.top, n.right, n.bottom);
+            Rectangle(backDc, n.left, n.top, n.right, n.bottom);
         else
-            Ellipse(backDc_, n.left, n.top, n.right, n.bottom);
-        EndPath(backDc_);
-        SelectClipPath(backDc_, RGN_DIFF);
-        BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
-        SelectClipRgn(backDc_, nullptr);
+            Ellipse(backDc, n.left, n.top, n.right, n.bottom);
+        EndPath(backDc);
+        SelectClipPath(backDc, RGN_DIFF);
+        BitBlt(backDc, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+        SelectClipRgn(backDc, nullptr);
         {
-            Gdiplus::Graphics graphics(backDc_);
+            Gdiplus::Graphics graphics(backDc);
             if (clipShape_ == ClipShape::Rectangle)
                 graphics.DrawRectangle(outlinePen_.get(), n.left, n.top, n.Width(), n.Height());
             else
@@ -256,7 +259,7 @@ void CSnipwerkDlg::OnDragUpdate(int x, int y) {
         if (clipMgr_)
             clipMgr_->Track(x, y);
         {
-            Gdiplus::Graphics graphics(backDc_);
+            Gdiplus::Graphics graphics(backDc);
             graphics.DrawLine(outlinePen_.get(), lastPoint_.x, lastPoint_.y, x, y);
         }
         // Only the new segment changed.
@@ -285,12 +288,34 @@ void CSnipwerkDlg::OnDragEnd(int x, int y) {
             EndDialog(kResultClipReady);
             return;
         }
-        if (backDc_ && clipMgr_->MaskedDc())
-            BitBlt(backDc_, 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+        if (back_ && clipMgr_->MaskedDc())
+            BitBlt(back_.Dc(), 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
         PresentBackBuffer();
         ShowToolWindow(true);
     }
     dragging_ = false;
+}
+
+void CSnipwerkDlg::AbandonDrag() {
+    // As a release without a selection: the outline goes, the tool window comes back, and the
+    // release that follows finds no drag.
+    dragging_ = false;
+    if (GetCapture() == hwnd())
+        ReleaseCapture();
+    if (back_ && clipMgr_ && clipMgr_->MaskedDc())
+        BitBlt(back_.Dc(), 0, 0, screenWidth_, screenHeight_, clipMgr_->MaskedDc(), 0, 0, SRCCOPY);
+    PresentBackBuffer();
+    ShowToolWindow(true);
+}
+
+void CSnipwerkDlg::OnSetShape(LPARAM shape) {
+    // A new shape replaces the strategy, and with it the drag in progress: the new strategy
+    // never saw its press, so its release must not report a clip the user did not draw.
+    if (dragging_)
+        AbandonDrag();
+    clipShape_ = ClipShapeFromValue(static_cast<int64_t>(shape));
+    if (clipMgr_)
+        clipMgr_->SetClipType(clipShape_);
 }
 
 bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
@@ -352,14 +377,14 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
     switch (msg) {
     case WM_PAINT: {
         PaintDc paint(hwnd());
-        if (!IsIconic(hwnd()) && backDc_) {
+        if (!IsIconic(hwnd()) && back_.Dc()) {
             const RECT& r = paint.paint().rcPaint;  // the system clips to it anyway
-            BitBlt(paint.get(), r.left, r.top, r.right - r.left, r.bottom - r.top, backDc_, r.left, r.top, SRCCOPY);
+            BitBlt(paint.get(), r.left, r.top, r.right - r.left, r.bottom - r.top, back_.Dc(), r.left, r.top, SRCCOPY);
         }
         return 0;
     }
     case WM_ERASEBKGND:
-        return backDc_ ? 1 : std::optional<LRESULT>();
+        return back_ ? 1 : std::optional<LRESULT>();
     case WM_QUERYDRAGICON:
         return 0;
     case WM_WINDOWPOSCHANGED:
@@ -411,9 +436,7 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
             EndDialog(1);
         return 0;
     case WM_CLIP_SETSHAPE:
-        clipShape_ = ClipShapeFromValue(static_cast<int64_t>(lParam));
-        if (clipMgr_)
-            clipMgr_->SetClipType(clipShape_);
+        OnSetShape(lParam);
         return 0;
     case WM_CLIP_LAUNCH:
     case WM_CLIP_LAUNCH_ALT:

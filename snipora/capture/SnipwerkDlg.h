@@ -5,6 +5,7 @@
 
 #include "base/ClipShape.h"
 #include "framework/Dialog.h"
+#include "framework/DibSurface.h"
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/ToolWnd.h"
 
@@ -26,7 +27,7 @@ public:
     void SetAutoStart(bool on) { autoStart_ = on ? 1 : 0; }
     void SetCaptured(bool on) { captured_ = on ? 1 : 0; }
     bool Captured() const { return captured_ != 0; }
-    // Drops the back buffer and the tool window and ends a drag; the capture stays.
+    // Drops the tool window and ends a drag; the capture stays.
     void Reset();
 
     int LaunchCount() const { return launchCount_; }
@@ -43,17 +44,18 @@ protected:
 
 private:
     void BeginClip();
-    void StartClip();
-    void ShowFullScreen();
+    bool StartClip();
+    bool ShowFullScreen();
     void HideWaiting();
     void LoadOutlinePen();
     bool RebuildBackBuffer();
-    void DeleteBackBuffer();
     void PresentBackBuffer(const RECT* dirty = nullptr);
 
     void OnDragStart(int x, int y);
     void OnDragUpdate(int x, int y);
     void OnDragEnd(int x, int y);
+    void AbandonDrag();
+    void OnSetShape(LPARAM shape);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
     void OnClipLaunch();
     void OnDisplayChange();
@@ -72,9 +74,7 @@ private:
     RECT selection_{};
     POINT lastPoint_{};
     int captured_ = 0;
-    HDC backDc_ = nullptr;
-    HBITMAP backBitmap_ = nullptr;
-    HGDIOBJ backPrevious_ = nullptr;
+    DibSurface back_;  // what WM_PAINT shows
     int autoStart_ = 1;
     bool orientationNow_ = true;
     bool orientationAtStart_ = true;

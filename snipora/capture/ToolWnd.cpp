@@ -133,50 +133,22 @@ bool CToolWnd::BuildBackBuffer() {
     clientY_ = client.top;
     clientWidth_ = client.right - client.left;
     clientHeight_ = client.bottom - client.top;
-    if (clientWidth_ <= 0 || clientHeight_ <= 0)
+    if (!back_.Create(clientWidth_, clientHeight_, DibSurface::GdiplusView::Rgb))
         return false;
 
-    windowDc_ = GetDC(hwnd());
-    if (!windowDc_)
-        return false;
-    memoryDc_.reset(CreateCompatibleDC(windowDc_));
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = clientWidth_;
-    info.bmiHeader.biHeight = clientHeight_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    dib_.reset(CreateDIBSection(windowDc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    if (!memoryDc_ || !dib_) {
-        ReleaseBackBuffer();
-        return false;
-    }
-    previousBitmap_ = SelectObject(memoryDc_.get(), dib_.get());
-    graphics_ = std::make_unique<Gdiplus::Graphics>(memoryDc_.get());
-
+    Gdiplus::Graphics graphics(back_.Bitmap());
     Gdiplus::SolidBrush window(ToGdiplus(WindowColour()));
-    graphics_->FillRectangle(&window, 0, 0, clientWidth_, clientHeight_);
+    graphics.FillRectangle(&window, 0, 0, clientWidth_, clientHeight_);
     // The panel scales all four values with the horizontal dpi.
     const RECT panel = res::LoadLayoutRect(IDS_LAYOUT_TOOL_PANEL, dpiX_, dpiX_);
     Gdiplus::SolidBrush panelBrush(ToGdiplus(PanelColour()));
-    graphics_->FillRectangle(&panelBrush, static_cast<INT>(panel.left), static_cast<INT>(panel.top),
-                             static_cast<INT>(panel.right - panel.left), static_cast<INT>(panel.bottom - panel.top));
+    graphics.FillRectangle(&panelBrush, static_cast<INT>(panel.left), static_cast<INT>(panel.top),
+                           static_cast<INT>(panel.right - panel.left), static_cast<INT>(panel.bottom - panel.top));
     return true;
 }
 
 void CToolWnd::ReleaseBackBuffer() {
-    graphics_.reset();
-    if (memoryDc_ && previousBitmap_)
-        SelectObject(memoryDc_.get(), previousBitmap_);
-    previousBitmap_ = nullptr;
-    dib_.reset();
-    memoryDc_.reset();
-    if (windowDc_) {
-        ReleaseDC(hwnd(), windowDc_);
-        windowDc_ = nullptr;
-    }
+    back_.Reset();
     labelBrush_.reset();
 }
 
@@ -351,8 +323,8 @@ std::optional<LRESULT> CToolWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM l
 
 void CToolWnd::OnPaint() {
     PaintDc paint(hwnd());
-    if (memoryDc_)
-        BitBlt(paint.get(), clientX_, clientY_, clientWidth_, clientHeight_, memoryDc_.get(), 0, 0, SRCCOPY);
+    if (HDC back = back_.Dc())
+        BitBlt(paint.get(), clientX_, clientY_, clientWidth_, clientHeight_, back, 0, 0, SRCCOPY);
 }
 
 std::optional<LRESULT> CToolWnd::OnCtlColorStatic(HDC dc, HWND control) {

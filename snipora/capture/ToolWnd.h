@@ -7,13 +7,10 @@
 
 #include "base/ClipShape.h"
 #include "framework/Dialog.h"
+#include "framework/DibSurface.h"
 #include "framework/UniqueHandle.h"
 #include "controls/ImageComboBox.h"
 #include "controls/NormalButton.h"
-
-namespace Gdiplus {
-class Graphics;
-}
 
 // The small window at the right edge of the primary screen while a clip is in progress: a list
 // of Rectangle, Ellipse and Free-form, a toggle button for Edge and a line explaining the
@@ -80,11 +77,7 @@ private:
     int dpiX_ = 96, dpiY_ = 96;
 
     // Back buffer: the painted background of the client area.
-    HDC windowDc_ = nullptr;
-    UniqueMemoryDc memoryDc_;
-    UniqueBitmap dib_;
-    HGDIOBJ previousBitmap_ = nullptr;
-    std::unique_ptr<Gdiplus::Graphics> graphics_;
+    DibSurface back_;
     UniqueBrush labelBrush_;
 
     CNormalButton edgeButton_;

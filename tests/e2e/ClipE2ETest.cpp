@@ -14,6 +14,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/WindowSearch.h"
+#include "snipora/core/Messages.h"
 
 using testsupport::Child;
 
@@ -73,6 +74,43 @@ HWND ToolWindow() {
 bool Visible(HWND hwnd) {
     return hwnd && IsWindowVisible(hwnd);
 }
+
+// `upper` comes before `lower` in the z-order of the top-level windows.
+bool IsAbove(HWND upper, HWND lower) {
+    for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+        if (w == upper)
+            return true;
+        if (w == lower)
+            return false;
+    }
+    return false;
+}
+
+// A plain window of one colour, as another program the user switches to.
+class OtherProgramWindow {
+public:
+    explicit OtherProgramWindow(const RECT& rect) {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = DefWindowProcW;
+        wc.hInstance = GetModuleHandleW(nullptr);
+        wc.hbrBackground = CreateSolidBrush(RGB(0, 200, 0));
+        wc.lpszClassName = L"SnipE2eOtherProgram";
+        RegisterClassW(&wc);
+        hwnd_ =
+            CreateWindowExW(0, wc.lpszClassName, L"Other program", WS_POPUP, rect.left, rect.top,
+                            rect.right - rect.left, rect.bottom - rect.top, nullptr, nullptr, wc.hInstance, nullptr);
+        ShowWindow(hwnd_, SW_SHOWNORMAL);
+        SetForegroundWindow(hwnd_);
+        UpdateWindow(hwnd_);
+    }
+    ~OtherProgramWindow() { DestroyWindow(hwnd_); }
+    OtherProgramWindow(const OtherProgramWindow&) = delete;
+    OtherProgramWindow& operator=(const OtherProgramWindow&) = delete;
+    HWND hwnd() const { return hwnd_; }
+
+private:
+    HWND hwnd_ = nullptr;
+};
 
 class ClipE2E : public testing::Test {
 protected:
@@ -247,6 +285,66 @@ TEST_F(ClipE2E, ChosenShapeIsStoredAndUsedByTheNextClip) {
     ASSERT_TRUE(WaitForClip());
     HWND nextCombo = FindWindowExW(ToolWindow(), nullptr, L"ComboBox", nullptr);
     EXPECT_EQ(SendMessageW(nextCombo, CB_GETCURSEL, 0, 0), 1) << "the next clip starts with the ellipse";
+}
+
+// Another program changes the shape while the button is down: the drag in progress goes with
+// the old shape, the release cuts nothing, and the next drag uses the new shape.
+TEST_F(ClipE2E, ShapeChangeFromAnotherProgramDuringADragCutsNothing) {
+    DragPath({{200, 150}, {260, 200}, {350, 300}});
+    ASSERT_TRUE(testsupport::WaitFor([] { return !Visible(ToolWindow()); }, 3000)) << "the drag is under way";
+    EXPECT_EQ(SendMessageW(ClipWindow(), WM_CLIP_SETSHAPE, 0, 1), 0);
+    Xdo(L"mousemove 420 360");
+    Sleep(50);
+    Release();
+    EXPECT_FALSE(testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 1500)) << "a clip nobody drew";
+    EXPECT_TRUE(testsupport::WaitFor([] { return Visible(ToolWindow()); }, 3000)) << "the drag is over";
+    testsupport::Pause(300);
+    {
+        ScreenPixels shown;
+        EXPECT_TRUE(IsMasked(shown.at(300, 250), KnownScreen::Expected(300, 250))) << "no selection left on the screen";
+    }
+
+    DragPath({{200, 200}, {300, 260}, {600, 500}});
+    testsupport::Pause(300);
+    {
+        ScreenPixels shown;
+        EXPECT_EQ(shown.at(400, 350), KnownScreen::Expected(400, 350));
+        EXPECT_TRUE(IsMasked(shown.at(210, 210), KnownScreen::Expected(210, 210))) << "an ellipse: its corner masked";
+    }
+    Release();
+    EXPECT_TRUE(WaitForClipEnd());
+}
+
+// The tool window stays right above the clip window and nowhere else: a program the user
+// switches to covers it, and coming back to the clip brings it back above the clip window.
+TEST_F(ClipE2E, ToolWindowStaysAboveTheClipWindowButNotAboveOtherPrograms) {
+    const HWND clip = ClipWindow(), tool = ToolWindow();
+    EXPECT_FALSE(GetWindowLongPtrW(tool, GWL_EXSTYLE) & WS_EX_TOPMOST);
+    EXPECT_TRUE(IsAbove(tool, clip));
+    RECT toolRect{};
+    ASSERT_TRUE(GetWindowRect(tool, &toolRect));
+    const POINT toolCentre{(toolRect.left + toolRect.right) / 2, (toolRect.top + toolRect.bottom) / 2};
+    {
+        OtherProgramWindow other(RECT{toolRect.left - 100, toolRect.top - 50, toolRect.right, toolRect.bottom + 50});
+        testsupport::Pause(500);
+        EXPECT_TRUE(IsAbove(other.hwnd(), tool)) << "the tool window floats over the other program";
+        EXPECT_TRUE(IsAbove(tool, clip));
+        ScreenPixels shown;
+        EXPECT_EQ(shown.at(toolCentre.x, toolCentre.y), 0xFF00C800u) << "the other program is what shows there";
+
+        // Back to the clip: the user clicks on it where it shows (a click cuts nothing).
+        Xdo(L"mousemove 300 300 click 1");
+        testsupport::Pause(800);
+        EXPECT_EQ(GetForegroundWindow(), clip);
+        EXPECT_TRUE(IsAbove(clip, other.hwnd()));
+        EXPECT_TRUE(IsAbove(tool, clip)) << "the tool window is buried under the clip window";
+    }
+    testsupport::Pause(300);
+    EXPECT_TRUE(Visible(ToolWindow()));
+    ScreenPixels shown;
+    EXPECT_NE(shown.at(toolCentre.x, toolCentre.y), 0xFF00C800u);
+    EXPECT_FALSE(IsMasked(shown.at(toolCentre.x, toolCentre.y), KnownScreen::Expected(toolCentre.x, toolCentre.y)))
+        << "the tool window, not the masked screen, shows there";
 }
 
 }  // namespace

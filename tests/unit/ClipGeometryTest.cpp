@@ -77,7 +77,10 @@ TEST(ClipGeometry, MaskColourRule) {
         uint32_t rememberedAfter;
     } cases[] = {
         {"defaults", {true, 160u, 0xA0FFFFFFu}, 0xA0000000, 0xA0FFFFFF, 0xA0000000},
-        {"alpha 0 hides the mask", {true, 0u, 0xFFFFFFu}, 0xA0000000, 0x00FFFFFF, 0},
+        {"alpha 0 hides the mask", {true, 0u, 0x00FF0000u}, 0xA0000000, 0x000000FF, 0},
+        {"invisible white is not the hole marker", {true, 0u, 0xFFFFFFu}, 0xA0000000, kInvisibleWhiteMask, 0},
+        {"invisible white from the memory", {false, std::nullopt, std::nullopt}, 0, kInvisibleWhiteMask, 0},
+        {"invisible white without Mask", {true, 0x100u, std::nullopt}, 0xA0000000, kInvisibleWhiteMask, 0},
         {"alpha 255 is opaque", {true, 255u, 0xFFFFFFu}, 0xA0000000, 0xFFFFFFFF, 0xFF000000},
         {"only the low byte of the alpha counts", {true, 300u, 0xFFFFFFu}, 0xA0000000, 0x2CFFFFFF, 0x2C000000},
         {"packed blue becomes ARGB blue", {true, 160u, 0x00FF0000u}, 0xA0000000, 0xA00000FF, 0xA0000000},
@@ -89,9 +92,72 @@ TEST(ClipGeometry, MaskColourRule) {
     };
     for (const auto& c : cases) {
         uint32_t remembered = c.remembered;
-        EXPECT_EQ(ComputeMaskColor(c.in, remembered), c.color) << c.name;
+        const uint32_t color = ComputeMaskColor(c.in, remembered);
+        EXPECT_EQ(color, c.color) << c.name;
+        EXPECT_NE(color, kHolePixel) << c.name << ": a mask pixel must never read as a hole";
         EXPECT_EQ(remembered, c.rememberedAfter) << c.name;
     }
+}
+
+// What the clip does with the rule: an ellipse punched into a mask of each colour composes
+// only the ellipse, whatever the mask looks like. With the mask colour equal to the hole
+// marker every pixel of the rectangle would be taken.
+TEST(ClipGeometry, InvisibleWhiteMaskStillComposesOnlyTheShape) {
+    uint32_t remembered = 0xA0000000;
+    const uint32_t color = ComputeMaskColor({true, 0u, 0xFFFFFFu}, remembered);
+    Image mask(9, 9, color);
+    // A plus sign filled with opaque white, as a shape fill leaves it, then punched.
+    for (int i = 2; i <= 6; ++i)
+        mask.view.at(4, i) = mask.view.at(i, 4) = kOpaqueWhite;
+    PunchHole(mask.view, ClipRect{2, 2, 6, 6});
+    Image shot(9, 9, 0xFF102030);
+    Image result(9, 9, kClearPixel);
+    ComposeMasked(result.view, shot.view, mask.view, ClipRect{2, 2, 6, 6});
+    EXPECT_EQ(result.view.at(4, 4), 0xFF102030u) << "inside the shape";
+    EXPECT_EQ(result.view.at(2, 2), kClearPixel) << "corner of the rectangle, outside the shape";
+    EXPECT_EQ(result.view.at(6, 6), kClearPixel);
+
+    // The mask still shows nothing: blended over the screen it leaves every pixel as it was.
+    Image screen(2, 1, 0xFF405060);
+    BlendColorOver(screen.view, screen.view, color);
+    EXPECT_EQ(screen.view.at(0, 0), 0xFF405060u);
+}
+
+// The masked screen against the blending definition, pixel by pixel: a colour over an opaque
+// screenshot whose fourth byte is undefined, into another image and in place.
+TEST(ClipGeometry, ColourBlendedOverTheScreenshotFollowsTheDefinition) {
+    auto reference = [](uint32_t d, uint32_t s) {
+        const uint32_t a = s >> 24;
+        uint32_t out = 0xFF000000u;
+        for (int shift : {0, 8, 16}) {
+            const double blended = (((s >> shift) & 0xFF) * a + ((d >> shift) & 0xFF) * (255.0 - a)) / 255.0;
+            out |= static_cast<uint32_t>(blended + 0.5) << shift;
+        }
+        return out;
+    };
+    Image shot(7, 3, 0);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 7; ++x)
+            shot.view.at(x, y) =
+                (static_cast<uint32_t>(x * 37 + y) << 24) | (x * 40u << 16) | (y * 120u << 8) | (x * y * 11u);
+    for (uint32_t color : {0xA0FFFFFFu, 0x00000000u, kInvisibleWhiteMask, 0xFF123456u, 0x01FF00FFu, 0x7F808080u}) {
+        Image masked(7, 3, 0xDEADBEEF);
+        BlendColorOver(masked.view, shot.view, color);
+        Image inPlace = shot;
+        inPlace.view.pixels = inPlace.pixels.data();
+        BlendColorOver(inPlace.view, inPlace.view, color);
+        for (int y = 0; y < 3; ++y) {
+            for (int x = 0; x < 7; ++x) {
+                const uint32_t expected = reference(shot.view.at(x, y), color);
+                EXPECT_EQ(masked.view.at(x, y), expected) << std::hex << color << " at " << x << "," << y;
+                EXPECT_EQ(inPlace.view.at(x, y), expected) << std::hex << color << " at " << x << "," << y;
+            }
+        }
+    }
+    Image small(2, 2, 0);
+    Image large(4, 4, 0xFF000000);
+    BlendColorOver(small.view, large.view, 0xFFFFFFFF);
+    EXPECT_EQ(small.pixels, std::vector<uint32_t>(4, 0xFFFFFFFFu)) << "only the common part";
 }
 
 TEST(ClipGeometry, PackedColourToArgb) {

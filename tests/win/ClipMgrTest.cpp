@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/ClipGeometry.h"
+#include "GdiHandleHog.h"
 #include "KnownScreen.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
@@ -100,6 +101,11 @@ TEST_F(ClipMgrTest, MaskedImageIsTheScreenBlendedWithTheDefaultMask) {
 
 TEST_F(ClipMgrTest, RectangleComposesExactlyTheScreenRegion) {
     Drag(ClipShape::Rectangle, {{300, 200}, {250, 120}, {100, 50}});
+    // The preview of the release: the screen itself inside, the masked screen outside.
+    for (POINT p : {POINT{100, 50}, POINT{299, 199}})
+        EXPECT_EQ(PixelAt(clip_.WorkImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y));
+    for (POINT p : {POINT{99, 50}, POINT{300, 199}})
+        EXPECT_EQ(PixelAt(clip_.WorkImage(), p.x, p.y), PixelAt(clip_.MaskedImage(), p.x, p.y));
     const RECT r = clip_.Strategy()->GetClipRect();
     EXPECT_EQ(r.left, 100);
     EXPECT_EQ(r.top, 50);
@@ -164,6 +170,34 @@ TEST_F(ClipMgrTest, OpaqueWhiteMaskComposesTheWholeRectangle) {
     clip_.LoadMaskColor();
 }
 
+// "MaskAlpha" 0 with a white mask: the mask shows nothing, and still only the ellipse is cut.
+TEST_F(ClipMgrTest, InvisibleWhiteMaskComposesOnlyTheEllipse) {
+    CRegistryMgr registry;
+    ASSERT_TRUE(registry.CreateKey(regnames::kColor));
+    ASSERT_TRUE(registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 0));
+    ASSERT_TRUE(registry.SetDWORD(regnames::kColor, regnames::kMask, 0xFFFFFF));
+    WindowDc dc(screen_->hwnd());
+    clip_.BuildOverlay(dc.get());
+    for (POINT p : {POINT{5, 5}, POINT{640, 360}})
+        EXPECT_EQ(PixelAt(clip_.MaskedImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y)) << "invisible mask";
+    for (ClipShape shape : {ClipShape::Ellipse, ClipShape::FreeForm}) {
+        SCOPED_TRACE(ClipShapeValue(shape));
+        clip_.BuildOverlay(dc.get());
+        if (shape == ClipShape::Ellipse)
+            Drag(shape, {{100, 100}, {400, 300}});
+        else
+            Drag(shape, {{100, 100}, {400, 100}, {250, 300}, {100, 100}});  // a triangle
+        clip_.ComposeClip();
+        Gdiplus::Bitmap* result = clip_.ResultImage();
+        EXPECT_EQ(PixelAt(result, 250, 170), KnownScreen::Expected(250, 170)) << "inside";
+        EXPECT_EQ(PixelAt(result, 102, 298), 0x00FFFFFFu) << "bottom-left corner of the rectangle";
+        EXPECT_EQ(PixelAt(result, 397, 297), 0x00FFFFFFu) << "bottom-right corner of the rectangle";
+    }
+    // The memory is process-wide: put the default back for the other tests.
+    registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 160);
+    clip_.LoadMaskColor();
+}
+
 TEST_F(ClipMgrTest, SetClipRectLeavesNoTraceOfTheEarlierEllipse) {
     Drag(ClipShape::Ellipse, {{100, 100}, {300, 300}});
     clip_.Strategy()->SaveRect();
@@ -193,6 +227,11 @@ TEST_F(ClipMgrTest, ResetTwiceThenPrepareCapturesAfresh) {
     clip_.Reset();
     clip_.Reset();
     EXPECT_EQ(clip_.Screenshot(), nullptr);
+    for (Gdiplus::Bitmap* image : {clip_.Mask(), clip_.MaskedImage(), clip_.WorkImage(), clip_.ResultImage()})
+        EXPECT_EQ(image, nullptr);
+    EXPECT_EQ(clip_.ClearDc(), nullptr);
+    EXPECT_EQ(clip_.MaskedDc(), nullptr);
+    EXPECT_EQ(clip_.Strategy(), nullptr);
     // The screen changes between the two captures: the new one must show the change.
     screen_->SetInverted(true);
     ASSERT_TRUE(clip_.Prepare());
@@ -213,6 +252,46 @@ TEST_F(ClipMgrTest, ResetTwiceThenPrepareCapturesAfresh) {
     clip_.ComposeClip();
     for (POINT p : {POINT{100, 50}, POINT{299, 199}, POINT{180, 77}})
         EXPECT_EQ(PixelAt(clip_.ResultImage(), p.x, p.y), KnownScreen::Expected(p.x, p.y, true)) << p.x << "," << p.y;
+}
+
+// A process out of GDI handles (its quota reached): with every number of free handles below
+// what a clip needs, Prepare says no and keeps nothing; once it says yes, every image and DC
+// the clip window and the shapes use exists. A yes with an image missing would show a black
+// screen and cut from missing pixels.
+TEST_F(ClipMgrTest, PrepareSaysYesOnlyWithEverythingAClipNeeds) {
+    CClipMgr clip;  // a new one: the fixture's keeps its images' memory for the next clip
+    HWND desktop = GetDesktopWindow();
+    ReleaseDC(desktop, GetDC(desktop));  // the system's DC cache holds its DC from now on
+    auto hog = std::make_unique<GdiHandleHog>();
+    ASSERT_GT(hog->Held(), 0u);
+    ASSERT_EQ(GdiHandleHog::FreeHandles(), 0);
+    int free = 0;
+    bool prepared = false;
+    for (; free <= 40 && !prepared; ++free) {
+        SCOPED_TRACE(free);
+        prepared = clip.Prepare();
+        if (prepared)
+            break;
+        EXPECT_EQ(clip.Screenshot(), nullptr);
+        EXPECT_EQ(clip.Width(), 0);
+        for (Gdiplus::Bitmap* image : {clip.Mask(), clip.MaskedImage(), clip.WorkImage(), clip.ResultImage()})
+            EXPECT_EQ(image, nullptr);
+        EXPECT_EQ(GdiHandleHog::FreeHandles(), free) << "a failed Prepare keeps no GDI object";
+        hog->GiveBack();
+    }
+    ASSERT_TRUE(prepared) << "no clip with " << free << " free handles";
+    EXPECT_GT(free, 0);
+    for (Gdiplus::Bitmap* image :
+         {clip.Screenshot(), clip.Mask(), clip.MaskedImage(), clip.WorkImage(), clip.ResultImage()}) {
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(static_cast<int>(image->GetWidth()), GetSystemMetrics(SM_CXSCREEN));
+        EXPECT_EQ(static_cast<int>(image->GetHeight()), GetSystemMetrics(SM_CYSCREEN));
+    }
+    hog.reset();
+    WindowDc dc(screen_->hwnd());
+    clip.BuildOverlay(dc.get());
+    EXPECT_NE(clip.ClearDc(), nullptr);
+    EXPECT_NE(clip.MaskedDc(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "framework/DibSurface.h"
 
 namespace {
@@ -37,6 +39,36 @@ TEST(DibSurface, GdiGdiplusAndPixelsShareOneImage) {
     EXPECT_FALSE(surface);
     EXPECT_EQ(GetObjectType(dib), 0u) << "the section is deleted";
     EXPECT_EQ(GetObjectType(dc), 0u) << "the DC is deleted";
+}
+
+// A surface asked for again at the same size and view keeps its pixels and DC (the clip writes
+// over them for the next screen); any other size or view makes a new one.
+TEST(DibSurface, CreateOrKeepKeepsOnlyWhatFits) {
+    GdiplusSession gdiplus;
+    DibSurface surface;
+    ASSERT_TRUE(surface.CreateOrKeep(16, 8, DibSurface::GdiplusView::Rgb));
+    HDC dc = surface.Dc();
+    const HBITMAP dib = surface.Dib();
+    surface.View().at(3, 2) = 0xFF123456u;
+    ASSERT_TRUE(surface.CreateOrKeep(16, 8, DibSurface::GdiplusView::Rgb));
+    EXPECT_EQ(surface.Dib(), dib);
+    EXPECT_EQ(surface.Dc(), dc);
+    EXPECT_EQ(surface.View().at(3, 2), 0xFF123456u);
+    ASSERT_NE(surface.Bitmap(), nullptr);
+    EXPECT_EQ(surface.Bitmap()->GetPixelFormat(), PixelFormat32bppRGB);
+
+    for (auto [w, h, view] :
+         {std::tuple{16, 9, DibSurface::GdiplusView::Rgb}, std::tuple{15, 9, DibSurface::GdiplusView::Rgb},
+          std::tuple{15, 9, DibSurface::GdiplusView::Argb}}) {
+        ASSERT_TRUE(surface.CreateOrKeep(w, h, view));
+        EXPECT_EQ(surface.Width(), w);
+        EXPECT_EQ(surface.Height(), h);
+        EXPECT_EQ(surface.View().at(3, 2), 0u) << "a new surface starts cleared";
+        EXPECT_EQ(surface.Bitmap()->GetPixelFormat(),
+                  view == DibSurface::GdiplusView::Rgb ? PixelFormat32bppRGB : PixelFormat32bppARGB);
+    }
+    EXPECT_FALSE(surface.CreateOrKeep(0, 9)) << "a size it cannot hold still fails";
+    EXPECT_FALSE(surface);
 }
 
 TEST(DibSurface, RefusesSizesItCannotHold) {

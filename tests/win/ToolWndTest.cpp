@@ -211,6 +211,42 @@ TEST_F(ToolWindow, ClickingEdgeTurnsItOnSendsAndStoresIt) {
     EXPECT_GT(iconDifference(IDP_EDGE_NORMAL_100), 10);
 }
 
+// The clip window builds its tool window again for every clip, and the pointer may rest where
+// the Edge button was. The hover look of the new button must still end when the pointer
+// leaves it.
+TEST_F(ToolWindow, EdgeHoverEndsWhenThePointerLeavesAButtonBuiltAgainUnderIt) {
+    Open();
+    RECT button{};
+    GetWindowRect(Item(IDC_TOOL_EDGE), &button);
+    const POINT centre = Centre(button);
+    auto edge = [&] { return static_cast<CNormalButton*>(CControlBase::FromHandle(Item(IDC_TOOL_EDGE))); };
+    MovePointer(centre.x, centre.y);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return edge() && edge()->IsHover(); }, 3000));
+
+    tool_->Destroy();
+    Pump(100);
+    ASSERT_TRUE(tool_->Create(target_.hwnd()));
+    Pump(300);
+    MovePointer(centre.x + 4, centre.y + 1);  // over the new button
+    Pump(300);
+    MovePointer(10, 700);  // and away
+    EXPECT_TRUE(testsupport::WaitFor([&] { return edge() && !edge()->IsHover(); }, 3000)) << "the hover look sticks";
+    Pump(200);
+
+    // The button shows its normal plate again: compare its icon part, left of the caption.
+    const Pixels shown = CaptureClient(Item(IDC_TOOL_EDGE));
+    const int iconPart = 30;
+    auto iconDifference = [&](UINT id) {
+        const Pixels reference = Reference(id, shown.width, shown.height, RGB(0xEE, 0xEE, 0xEE));
+        Pixels part{iconPart, shown.height, {}};
+        for (int y = 0; y < shown.height; ++y)
+            for (int x = 0; x < iconPart; ++x)
+                part.data.push_back(reference.at(x, y));
+        return Difference(shown, 0, 0, part);
+    };
+    EXPECT_LE(iconDifference(IDP_EDGE_NORMAL_100), 2);
+}
+
 TEST_F(ToolWindow, KeysAreSwallowedAndEscapeClosesTheTarget) {
     Open();
     HWND list = Item(IDC_TOOL_SHAPES);
