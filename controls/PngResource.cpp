@@ -1,6 +1,11 @@
 #include "controls/PngResource.h"
 
+#include <cstdint>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include <wrl/client.h>
 
@@ -34,6 +39,43 @@ std::unique_ptr<Gdiplus::Bitmap> DetachedCopy(Gdiplus::Bitmap& source) {
     if (read != Gdiplus::Ok)
         return nullptr;
     return copy;
+}
+
+// A decoded image's pixels, 32-bit straight ARGB, rows of `width`.
+struct Decoded {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+};
+
+// Decodes each resource once per process. Only plain pixels are kept, no GDI+ object, so
+// nothing here has to end before the GDI+ session does.
+const Decoded* DecodedResource(UINT id, HMODULE module) {
+    static std::mutex mutex;
+    static std::map<std::pair<HMODULE, UINT>, Decoded> cache;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const auto key = std::make_pair(module, id);
+    if (const auto found = cache.find(key); found != cache.end())
+        return &found->second;
+    std::unique_ptr<Gdiplus::Bitmap> image = Load(id, module);
+    if (!image)
+        return nullptr;  // not kept: a missing resource stays missing, and costs only a lookup
+    Decoded decoded;
+    decoded.width = static_cast<int>(image->GetWidth());
+    decoded.height = static_cast<int>(image->GetHeight());
+    decoded.pixels.resize(static_cast<size_t>(decoded.width) * decoded.height);
+    Gdiplus::BitmapData data{};
+    data.Width = static_cast<UINT>(decoded.width);
+    data.Height = static_cast<UINT>(decoded.height);
+    data.Stride = decoded.width * 4;
+    data.PixelFormat = PixelFormat32bppARGB;
+    data.Scan0 = decoded.pixels.data();
+    const Gdiplus::Rect all(0, 0, decoded.width, decoded.height);
+    if (image->LockBits(&all, Gdiplus::ImageLockModeRead | Gdiplus::ImageLockModeUserInputBuf, PixelFormat32bppARGB,
+                        &data) != Gdiplus::Ok)
+        return nullptr;
+    image->UnlockBits(&data);
+    return &cache.emplace(key, std::move(decoded)).first->second;
 }
 
 }  // namespace
@@ -89,13 +131,16 @@ bool Draw(Gdiplus::Graphics& graphics, Gdiplus::Image& image, const RECT& dest, 
 }
 
 bool Draw(HDC dc, UINT id, const RECT& dest, const RECT* source, HMODULE module) {
-    std::unique_ptr<Gdiplus::Bitmap> image = Load(id, module);
-    if (!image)
+    const Decoded* decoded = DecodedResource(id, module ? module : res::Module());
+    if (!decoded)
         return false;
+    // A bitmap over the kept pixels; drawing only reads them.
+    Gdiplus::Bitmap image(decoded->width, decoded->height, decoded->width * 4, PixelFormat32bppARGB,
+                          reinterpret_cast<BYTE*>(const_cast<uint32_t*>(decoded->pixels.data())));
     Gdiplus::Graphics graphics(dc);
-    if (graphics.GetLastStatus() != Gdiplus::Ok)
+    if (image.GetLastStatus() != Gdiplus::Ok || graphics.GetLastStatus() != Gdiplus::Ok)
         return false;
-    return Draw(graphics, *image, dest, source);
+    return Draw(graphics, image, dest, source);
 }
 
 }  // namespace pngres

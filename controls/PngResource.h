@@ -18,8 +18,9 @@ std::unique_ptr<Gdiplus::Bitmap> Load(UINT id, HMODULE module = nullptr);
 // does not fade the edges. True when GDI+ drew it.
 bool Draw(Gdiplus::Graphics& graphics, Gdiplus::Image& image, const RECT& dest, const RECT* source = nullptr);
 
-// Loads, draws into `dc` and releases PNG resource `id`. False when it is missing, cannot be
-// decoded or cannot be drawn.
+// Draws PNG resource `id` into `dc`. Each resource is decoded once per process and its pixels
+// kept (buttons repaint at every hover and press, and the editor is opened again and again).
+// False when it is missing, cannot be decoded or cannot be drawn.
 bool Draw(HDC dc, UINT id, const RECT& dest, const RECT* source = nullptr, HMODULE module = nullptr);
 
 }  // namespace pngres

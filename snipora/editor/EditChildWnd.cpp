@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "framework/GdiScopes.h"
+#include "framework/LockedBits.h"
+#include "framework/UniqueHandle.h"
 #include "snipora/core/Messages.h"
 #include "base/ClipGeometry.h"
 #include "snipora/capture/ClipMgr.h"
@@ -18,28 +21,23 @@
 namespace {
 
 constexpr COLORREF kViewBackground = RGB(252, 252, 252);
+constexpr uint32_t kViewBackgroundArgb = 0xFFFCFCFCu;
 constexpr int kHandleDiameter = 14;
-constexpr int kScrollLine = 10;
-constexpr int kCheckerSquare = 10;
 
-uint32_t Over(uint32_t top, uint32_t base) {  // straight ARGB over opaque base
-    const uint32_t a = top >> 24;
-    if (a == 255)
-        return top;
-    if (a == 0)
-        return base;
-    auto mix = [a](uint32_t t, uint32_t b) { return (t * a + b * (255 - a) + 127) / 255; };
-    return 0xFF000000u | mix(top >> 16 & 0xFF, base >> 16 & 0xFF) << 16 | mix(top >> 8 & 0xFF, base >> 8 & 0xFF) << 8 |
-           mix(top & 0xFF, base & 0xFF);
-}
-
-uint32_t Darken(uint32_t c, uint32_t alpha) {
-    auto d = [alpha](uint32_t v) { return (v * (255 - alpha) + 127) / 255; };
-    return 0xFF000000u | d(c >> 16 & 0xFF) << 16 | d(c >> 8 & 0xFF) << 8 | d(c & 0xFF);
-}
+// A gesture's information handle: whoever handles WM_GESTURE closes it; a gesture passed on
+// to default processing is closed there.
+struct GestureInfoTraits {
+    using Type = HGESTUREINFO;
+    static Type Invalid() { return nullptr; }
+    static void Close(Type h) { CloseGestureInfoHandle(h); }
+};
 
 bool SameRect(const RECT& a, const RECT& b) {
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+ClipRect ToClip(const RECT& r) {
+    return ClipRect{r.left, r.top, r.right, r.bottom};
 }
 
 }  // namespace
@@ -53,12 +51,7 @@ CEditChildWnd::CEditChildWnd() : CDialogBase(IDD_EDIT_CANVAS) {
     cursors_[static_cast<int>(handles::Cursor::SizeAll)] = LoadCursorW(nullptr, IDC_SIZEALL);
 }
 
-CEditChildWnd::~CEditChildWnd() {
-    if (cacheDc_ && cacheOld_)
-        SelectObject(cacheDc_.get(), cacheOld_);
-    if (backDc_ && backOld_)
-        SelectObject(backDc_.get(), backOld_);
-}
+CEditChildWnd::~CEditChildWnd() = default;
 
 BOOL CEditChildWnd::OnInitDialog() {
     zoom_ = prevZoom_ = 1.0f;
@@ -83,15 +76,25 @@ void CEditChildWnd::HandOver(const RECT& clipRect, Gdiplus::Bitmap* image, ClipS
     clipRect_ = clipRect;
     image_ = image;
     shape_ = shape;
-    RebuildImageCache();
     UpdateScrollBars();
 }
 
 void CEditChildWnd::ImageChanged() {
     if (clipMgr_)
         image_ = clipMgr_->ResultImage();
-    RebuildImageCache();
     InvalidateRect(hwnd(), nullptr, FALSE);
+}
+
+bool CEditChildWnd::PreTranslateMessage(MSG& msg) {
+    if (msg.hwnd != hwnd() || msg.message != WM_KEYDOWN)
+        return false;
+    if (msg.wParam == VK_RETURN)
+        return true;
+    if (msg.wParam == VK_ESCAPE) {
+        SendMessageW(GetParent(hwnd()), WM_CLOSE, 0, 0);
+        return true;
+    }
+    return false;
 }
 
 // Geometry ------------------------------------------------------------------------------------
@@ -104,61 +107,42 @@ RECT CEditChildWnd::ContentRect() const {
     return RECT{0, 0, static_cast<LONG>(image_->GetWidth()), static_cast<LONG>(image_->GetHeight())};
 }
 
-void CEditChildWnd::ClientSize(int* w, int* h) const {
+canvasview::View CEditChildWnd::CurrentView() const {
+    canvasview::View view;
+    view.content = ToClip(ContentRect());
+    view.zoom = zoom_;
     RECT client{};
     GetClientRect(hwnd(), &client);
-    *w = client.right;
-    *h = client.bottom;
-}
-
-void CEditChildWnd::Offsets(int* ox, int* oy) const {
-    int cw = 0, ch = 0;
-    ClientSize(&cw, &ch);
-    const RECT content = ContentRect();
-    const float w = (content.right - content.left) * zoom_, h = (content.bottom - content.top) * zoom_;
-    *ox = w < cw ? static_cast<int>((cw - w) * 0.5f) : 0;
-    *oy = h < ch ? static_cast<int>((ch - h) * 0.5f) : 0;
+    view.clientWidth = client.right;
+    view.clientHeight = client.bottom;
+    view.scrollX = scrollX_;
+    view.scrollY = scrollY_;
+    return view;
 }
 
 POINT CEditChildWnd::ImageToClient(int x, int y) const {
-    int ox = 0, oy = 0;
-    Offsets(&ox, &oy);
-    const RECT content = ContentRect();
-    return POINT{static_cast<LONG>(std::lround((x - content.left) * zoom_)) - scrollX_ + ox,
-                 static_cast<LONG>(std::lround((y - content.top) * zoom_)) - scrollY_ + oy};
+    const canvasview::Point p = CurrentView().ImageToClient(x, y);
+    return POINT{p.x, p.y};
 }
 
 POINT CEditChildWnd::ClientToImage(int px, int py) const {
-    int ox = 0, oy = 0;
-    Offsets(&ox, &oy);
-    const RECT content = ContentRect();
-    return POINT{content.left + static_cast<LONG>(std::floor((scrollX_ + px - ox) / zoom_)),
-                 content.top + static_cast<LONG>(std::floor((scrollY_ + py - oy) / zoom_))};
-}
-
-void CEditChildWnd::ClampScroll() {
-    int cw = 0, ch = 0;
-    ClientSize(&cw, &ch);
-    const RECT content = ContentRect();
-    const int w = static_cast<int>(std::lround((content.right - content.left) * zoom_));
-    const int h = static_cast<int>(std::lround((content.bottom - content.top) * zoom_));
-    scrollX_ = std::max(0, std::min(scrollX_, w - cw));
-    scrollY_ = std::max(0, std::min(scrollY_, h - ch));
+    const canvasview::Point p = CurrentView().ClientToImage(px, py);
+    return POINT{p.x, p.y};
 }
 
 void CEditChildWnd::UpdateScrollBars() {
     if (!hwnd() || updatingScrollBars_)
         return;
     updatingScrollBars_ = true;
-    const RECT content = ContentRect();
-    const int w = static_cast<int>(std::lround((content.right - content.left) * zoom_));
-    const int h = static_cast<int>(std::lround((content.bottom - content.top) * zoom_));
     // Showing one bar narrows the client area, which can make the other one necessary: two
     // rounds settle it.
     for (int round = 0; round < 2; ++round) {
-        int cw = 0, ch = 0;
-        ClientSize(&cw, &ch);
-        ClampScroll();
+        canvasview::View view = CurrentView();
+        view.ClampScroll();
+        scrollX_ = view.scrollX;
+        scrollY_ = view.scrollY;
+        const int w = view.ZoomedWidth(), h = view.ZoomedHeight();
+        const int cw = view.clientWidth, ch = view.clientHeight;
         SCROLLINFO si{sizeof(si), SIF_RANGE | SIF_PAGE | SIF_POS, 0, w > cw ? w - 1 : 0,
                       static_cast<UINT>(w > cw ? cw : 0), scrollX_, 0};
         SetScrollInfo(hwnd(), SB_HORZ, &si, TRUE);
@@ -166,17 +150,15 @@ void CEditChildWnd::UpdateScrollBars() {
                         static_cast<UINT>(h > ch ? ch : 0), scrollY_, 0};
         SetScrollInfo(hwnd(), SB_VERT, &si, TRUE);
     }
-    ClampScroll();
+    canvasview::View view = CurrentView();
+    view.ClampScroll();
+    scrollX_ = view.scrollX;
+    scrollY_ = view.scrollY;
     updatingScrollBars_ = false;
 }
 
-void CEditChildWnd::SaveZoomAnchor(bool) {
-    // Recorded at every scroll and before every zoom, so the anchor is always the centre's
-    // current place on the screen.
-    const POINT centre = ImageToClient(clipRect_.left + (clipRect_.right - clipRect_.left) / 2,
-                                       clipRect_.top + (clipRect_.bottom - clipRect_.top) / 2);
-    anchorX_ = centre.x;
-    anchorY_ = centre.y;
+void CEditChildWnd::SaveZoomAnchor(bool afterScroll) {
+    canvasview::SaveZoomAnchor(anchor_, CurrentView(), ToClip(clipRect_), afterScroll);
 }
 
 void CEditChildWnd::SetZoom(float zoom, int source) {
@@ -184,21 +166,19 @@ void CEditChildWnd::SetZoom(float zoom, int source) {
     prevSource_ = zoomSource_;
     zoom_ = std::max(zoom::kMin, std::min(zoom::kMax, zoom));
     zoomSource_ = source;
-    if (source != 0 && GetParent(hwnd())) {
-        const std::wstring text = std::to_wstring(zoom::Percent(zoom_)) + L"%";
-        SetDlgItemTextW(GetParent(hwnd()), IDC_EDIT_ZOOM_BOX, text.c_str());
-    }
-    // Keep the clip's centre at its anchor.
-    const RECT content = ContentRect();
-    const float cx = clipRect_.left + (clipRect_.right - clipRect_.left) / 2 - content.left;
-    const float cy = clipRect_.top + (clipRect_.bottom - clipRect_.top) / 2 - content.top;
-    for (int round = 0; round < 2; ++round) {  // the scroll bars can change the offsets
-        int ox = 0, oy = 0;
-        Offsets(&ox, &oy);
-        scrollX_ = static_cast<int>(std::lround(cx * zoom_)) + ox - anchorX_;
-        scrollY_ = static_cast<int>(std::lround(cy * zoom_)) + oy - anchorY_;
+    if (source != kFromZoomBox && showZoom_)
+        showZoom_(zoom::Percent(zoom_));
+    for (int round = 0; round < 2; ++round) {  // the scroll bars can change the client size
+        canvasview::View view = CurrentView();
+        canvasview::ScrollToAnchor(view, ToClip(clipRect_), anchor_);
+        scrollX_ = view.scrollX;
+        scrollY_ = view.scrollY;
         UpdateScrollBars();
     }
+    // The free-form and Edge views keep the anchor where the clip's centre really is: in the
+    // middle where the clip fits, against the view's edge where zooming out stopped it there.
+    if (IsLasso(shape_))
+        SaveZoomAnchor(true);
     InvalidateRect(hwnd(), nullptr, TRUE);
 }
 
@@ -207,12 +187,11 @@ void CEditChildWnd::RecenterOnClip() {
         clipRect_ = clipMgr_->Strategy()->GetClipRect();
     const RECT content = ContentRect();
     for (int round = 0; round < 2; ++round) {
-        int cw = 0, ch = 0;
-        ClientSize(&cw, &ch);
+        const canvasview::View view = CurrentView();
         const float cx = clipRect_.left + (clipRect_.right - clipRect_.left) / 2.0f - content.left;
         const float cy = clipRect_.top + (clipRect_.bottom - clipRect_.top) / 2.0f - content.top;
-        scrollX_ = static_cast<int>(cx * zoom_ - cw / 2.0f);
-        scrollY_ = static_cast<int>(cy * zoom_ - ch / 2.0f);
+        scrollX_ = static_cast<int>(cx * zoom_ - view.clientWidth / 2.0f);
+        scrollY_ = static_cast<int>(cy * zoom_ - view.clientHeight / 2.0f);
         UpdateScrollBars();
     }
     SaveZoomAnchor(true);
@@ -221,98 +200,30 @@ void CEditChildWnd::RecenterOnClip() {
 
 // Drawing -------------------------------------------------------------------------------------
 
-void CEditChildWnd::RebuildImageCache(const RECT* area) {
-    if (!image_)
-        return;
-    const int w = static_cast<int>(image_->GetWidth()), h = static_cast<int>(image_->GetHeight());
-    if (!cache_ || cacheW_ != w || cacheH_ != h) {
-        if (cacheDc_ && cacheOld_)
-            SelectObject(cacheDc_.get(), cacheOld_);
-        cacheOld_ = nullptr;
-        cache_.reset();
-        BITMAPINFO bi{};
-        bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-        bi.bmiHeader.biWidth = w;
-        bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1;
-        bi.bmiHeader.biBitCount = 32;
-        bi.bmiHeader.biCompression = BI_RGB;
-        cache_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &cacheBits_, nullptr, 0));
-        if (!cache_)
-            return;
-        cacheW_ = w;
-        cacheH_ = h;
-        if (!cacheDc_)
-            cacheDc_.reset(CreateCompatibleDC(nullptr));
-        cacheOld_ = SelectObject(cacheDc_.get(), cache_.get());
-        area = nullptr;
-    }
-    GdiFlush();
-    if (!area) {
-        // Outside the clip rectangle the result image is transparent: the view's background
-        // there, and only the clip's pixels are composed (a 4K screen has 8 million pixels).
-        RECT all{0, 0, w, h};
-        UniqueBrush background(CreateSolidBrush(kViewBackground));
-        FillRect(cacheDc_.get(), &all, background.get());
-        GdiFlush();
-        area = &clipRect_;
-    }
-    RECT r = *area;
-    r.left = std::max<LONG>(r.left, 0);
-    r.top = std::max<LONG>(r.top, 0);
-    r.right = std::min<LONG>(r.right, w);
-    r.bottom = std::min<LONG>(r.bottom, h);
-    if (r.right <= r.left || r.bottom <= r.top)
-        return;
-
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect lockRect(r.left, r.top, r.right - r.left, r.bottom - r.top);
-    if (image_->LockBits(&lockRect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return;
-    // For an Edge clip the cut-out lies over the captured screen under a dark checkerboard.
-    Gdiplus::Bitmap* screen = shape_ == ClipShape::Edge && clipMgr_ ? clipMgr_->Screenshot() : nullptr;
-    Gdiplus::BitmapData screenData{};
-    if (screen && screen->LockBits(&lockRect, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &screenData) !=
-                      Gdiplus::Ok)
-        screen = nullptr;
-    const uint32_t background = 0xFF000000u | GetRValue(kViewBackground) << 16 | GetGValue(kViewBackground) << 8 |
-                                GetBValue(kViewBackground);
-    auto* out = static_cast<uint32_t*>(cacheBits_);
-    for (int y = r.top; y < r.bottom; ++y) {
-        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) +
-                                                             static_cast<ptrdiff_t>(y - r.top) * data.Stride);
-        const auto* scr = screen ? reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(screenData.Scan0) +
-                                                                     static_cast<ptrdiff_t>(y - r.top) * screenData.Stride)
-                                 : nullptr;
-        uint32_t* dst = out + static_cast<ptrdiff_t>(y) * w;
-        for (int x = r.left; x < r.right; ++x) {
-            uint32_t base = background;
-            if (scr && x >= clipRect_.left && x < clipRect_.right && y >= clipRect_.top && y < clipRect_.bottom) {
-                base = scr[x - r.left] | 0xFF000000u;
-                const int row = (y - clipRect_.top) / kCheckerSquare, column = (x - clipRect_.left) / kCheckerSquare;
-                if ((row + column) % 2 == 0)
-                    base = Darken(base, checkerAlpha_);
-            }
-            dst[x] = Over(src[x - r.left], base);
-        }
-    }
-    if (screen)
-        screen->UnlockBits(&screenData);
-    image_->UnlockBits(&data);
+bool CEditChildWnd::EnsureBackBuffer() {
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    const int w = std::max<int>(client.right, 1), h = std::max<int>(client.bottom, 1);
+    if (back_ && back_.Width() == w && back_.Height() == h)
+        return back_.Dc() != nullptr;
+    return back_.Create(w, h, DibSurface::GdiplusView::Rgb) && back_.Dc();
 }
 
-void CEditChildWnd::DrawFrame(HDC dc, const RECT& r) {
+void CEditChildWnd::DrawFrame(const RECT& r) {
     if (!HasHandles(shape_))
         return;
     const POINT a = ImageToClient(r.left, r.top), b = ImageToClient(r.right, r.bottom);
-    Gdiplus::Graphics g(dc);
-    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
-    Gdiplus::Pen pen(Gdiplus::Color(penColour_), 2.0f);
-    const Gdiplus::Rect view(a.x, a.y, b.x - a.x, b.y - a.y);
+    // The rectangle's frame is written straight into the pixels; GDI+ would first render the
+    // whole area inside it to a buffer of its own. The ellipse and the round handles need its
+    // antialiasing; on the bitmap over the same pixels it blends in place.
     if (shape_ == ClipShape::Rectangle)
-        g.DrawRectangle(&pen, view);
-    else
-        g.DrawEllipse(&pen, view);
+        canvasview::DrawFrame(back_.View(), {a.x, a.y}, {b.x, b.y}, penColour_ | 0xFF000000u);
+    Gdiplus::Graphics g(back_.Bitmap());
+    g.SetSmoothingMode(Gdiplus::SmoothingModeAntiAlias);
+    if (shape_ == ClipShape::Ellipse) {
+        Gdiplus::Pen pen(Gdiplus::Color(penColour_), static_cast<Gdiplus::REAL>(canvasview::kFrameWidth));
+        g.DrawEllipse(&pen, Gdiplus::Rect(a.x, a.y, b.x - a.x, b.y - a.y));
+    }
     const int mx = (a.x + b.x) / 2, my = (a.y + b.y) / 2;
     POINT points[8] = {{mx, a.y}, {mx, b.y}, {a.x, my}, {b.x, my}, {a.x, a.y}, {b.x, a.y}, {a.x, b.y}, {b.x, b.y}};
     const int count = shape_ == ClipShape::Rectangle ? 8 : 4;
@@ -326,84 +237,82 @@ void CEditChildWnd::DrawFrame(HDC dc, const RECT& r) {
     }
 }
 
-void CEditChildWnd::RenderView(HDC dc) {
-    int cw = 0, ch = 0;
-    ClientSize(&cw, &ch);
-    RECT all{0, 0, cw, ch};
-    UniqueBrush background(CreateSolidBrush(kViewBackground));
-    FillRect(dc, &all, background.get());
-    if (cache_) {
-        // The visible part of the content, and where it goes.
-        const RECT content = ContentRect();
-        POINT first = ClientToImage(0, 0), last = ClientToImage(cw, ch);
-        const int sx = std::max<LONG>(first.x, content.left), sy = std::max<LONG>(first.y, content.top);
-        const int ex = std::min<LONG>(last.x + 1, content.right), ey = std::min<LONG>(last.y + 1, content.bottom);
-        if (ex > sx && ey > sy) {
-            const POINT a = ImageToClient(sx, sy), b = ImageToClient(ex, ey);
-            SetStretchBltMode(dc, COLORONCOLOR);
-            StretchBlt(dc, a.x, a.y, b.x - a.x, b.y - a.y, cacheDc_.get(), sx, sy, ex - sx, ey - sy, SRCCOPY);
+void CEditChildWnd::RenderView() {
+    // GDI may not have finished the last blit from these pixels.
+    GdiFlush();
+    const PixelView target = back_.View();
+    std::fill(target.pixels, target.pixels + static_cast<size_t>(target.stride) * target.height, kViewBackgroundArgb);
+    const canvasview::View view = CurrentView();
+    const ::ClipRect visible = view.VisibleImageRect();
+    if (image_ && visible.Width() > 0 && visible.Height() > 0) {
+        // Only the visible part of the bitmaps is read; locked in their own pixel formats,
+        // GDI+ hands out their pixels without a copy.
+        const Gdiplus::Rect area(visible.left, visible.top, visible.Width(), visible.Height());
+        LockedBits image(image_, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &area);
+        Gdiplus::Bitmap* screenshot = shape_ == ClipShape::Edge && clipMgr_ ? clipMgr_->Screenshot() : nullptr;
+        std::optional<LockedBits> screen;
+        if (screenshot)
+            screen.emplace(screenshot, Gdiplus::ImageLockModeRead, PixelFormat32bppRGB, &area);
+        if (image) {
+            canvasview::ViewSource source;
+            source.image = image.view();
+            if (screen && *screen)
+                source.screen = screen->view();
+            source.area = visible;
+            source.clip = ToClip(clipRect_);
+            source.background = kViewBackgroundArgb;
+            source.checkerAlpha = checkerAlpha_;
+            canvasview::RenderView(target, view, source);
         }
     }
-    DrawFrame(dc, dragging_ ? RECT{drag_.rect.left, drag_.rect.top, drag_.rect.right, drag_.rect.bottom} : clipRect_);
+    DrawFrame(dragging_ ? RECT{drag_.rect.left, drag_.rect.top, drag_.rect.right, drag_.rect.bottom} : clipRect_);
 }
 
 void CEditChildWnd::OnPaint() {
     PaintDc paint(hwnd());
-    int cw = 0, ch = 0;
-    ClientSize(&cw, &ch);
-    if (!backDc_ || backW_ != cw || backH_ != ch)
-        OnSize(cw, ch);
-    if (!backDc_)
+    if (!EnsureBackBuffer())
         return;
-    RenderView(backDc_.get());
-    BitBlt(paint.get(), 0, 0, cw, ch, backDc_.get(), 0, 0, SRCCOPY);
+    RenderView();
+    BitBlt(paint.get(), 0, 0, back_.Width(), back_.Height(), back_.Dc(), 0, 0, SRCCOPY);
 }
 
 void CEditChildWnd::BlitNow() {
-    if (!backDc_)
+    if (!EnsureBackBuffer())
         return;
-    RenderView(backDc_.get());
+    RenderView();
     WindowDc dc(hwnd());
-    BitBlt(dc.get(), 0, 0, backW_, backH_, backDc_.get(), 0, 0, SRCCOPY);
+    BitBlt(dc.get(), 0, 0, back_.Width(), back_.Height(), back_.Dc(), 0, 0, SRCCOPY);
 }
 
-void CEditChildWnd::OnSize(int cx, int cy) {
-    if (backDc_ && backOld_)
-        SelectObject(backDc_.get(), backOld_);
-    backOld_ = nullptr;
-    backBitmap_.reset();
-    backDc_.reset();
-    backW_ = std::max(cx, 1);
-    backH_ = std::max(cy, 1);
-    WindowDc screen(hwnd());
-    backDc_.reset(CreateCompatibleDC(screen.get()));
-    backBitmap_.reset(CreateCompatibleBitmap(screen.get(), backW_, backH_));
-    if (backDc_ && backBitmap_)
-        backOld_ = SelectObject(backDc_.get(), backBitmap_.get());
+void CEditChildWnd::OnSize() {
+    // The back buffer follows at the next paint: a resize in several steps (placing, then
+    // filling the dialog) allocates it once.
     UpdateScrollBars();
 }
 
 // Scrolling -----------------------------------------------------------------------------------
 
 void CEditChildWnd::OnScroll(int bar, int code) {
-    SCROLLINFO si{};
-    si.cbSize = sizeof(si);
-    si.fMask = SIF_ALL;
-    GetScrollInfo(hwnd(), bar, &si);
-    int& pos = bar == SB_HORZ ? scrollX_ : scrollY_;
-    const int page = static_cast<int>(si.nPage);
+    canvasview::ScrollCommand command;
     switch (code) {
-    case SB_LINEUP: pos -= kScrollLine; break;
-    case SB_LINEDOWN: pos += kScrollLine; break;
-    case SB_PAGEUP: pos -= std::max(page, kScrollLine); break;
-    case SB_PAGEDOWN: pos += std::max(page, kScrollLine); break;
+    case SB_LINEUP: command = canvasview::ScrollCommand::LineUp; break;
+    case SB_LINEDOWN: command = canvasview::ScrollCommand::LineDown; break;
+    case SB_PAGEUP: command = canvasview::ScrollCommand::PageUp; break;
+    case SB_PAGEDOWN: command = canvasview::ScrollCommand::PageDown; break;
     case SB_THUMBTRACK:
-    case SB_THUMBPOSITION: pos = si.nTrackPos; break;
-    case SB_TOP: pos = si.nMin; break;
-    case SB_BOTTOM: pos = si.nMax - page + 1; break;
+    case SB_THUMBPOSITION: command = canvasview::ScrollCommand::Track; break;
+    case SB_TOP: command = canvasview::ScrollCommand::Top; break;
+    case SB_BOTTOM: command = canvasview::ScrollCommand::Bottom; break;
     default: return;
     }
-    ClampScroll();
+    SCROLLINFO si{};
+    si.cbSize = sizeof(si);
+    si.fMask = SIF_TRACKPOS;
+    GetScrollInfo(hwnd(), bar, &si);
+    const canvasview::View view = CurrentView();
+    const bool horizontal = bar == SB_HORZ;
+    int& pos = horizontal ? scrollX_ : scrollY_;
+    pos = canvasview::ScrollBarStep(command, pos, horizontal ? view.MaxScrollX() : view.MaxScrollY(), si.nTrackPos);
     SetScrollPos(hwnd(), bar, pos, TRUE);
     SaveZoomAnchor(true);
     InvalidateRect(hwnd(), nullptr, FALSE);
@@ -415,11 +324,10 @@ void CEditChildWnd::OnLButtonDown(int x, int y) {
     buttonDown_ = true;
     const POINT p = ClientToImage(x, y);
     if (HasHandles(shape_)) {
-        const handles::Handle h = handles::HitTest(p.x, p.y, {clipRect_.left, clipRect_.top, clipRect_.right,
-                                                              clipRect_.bottom}, shape_ == ClipShape::Rectangle);
+        const handles::Handle h = handles::HitTest(p.x, p.y, ToClip(clipRect_), shape_ == ClipShape::Rectangle);
         if (h == handles::kNone || !clipMgr_)
             return;
-        drag_.rect = {clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom};
+        drag_.rect = ToClip(clipRect_);
         drag_.Begin(h, p.x, p.y);
         dragging_ = true;
         SetCapture(hwnd());
@@ -443,24 +351,20 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
     }
     const POINT p = ClientToImage(x, y);
     if (dragging_ && HasHandles(shape_)) {
+        const canvasview::Point previous{drag_.lastX, drag_.lastY};
         drag_.Drag(p.x, p.y, image_ ? static_cast<int>(image_->GetWidth()) : 0,
                    image_ ? static_cast<int>(image_->GetHeight()) : 0);
-        // Scroll along when the frame is dragged out of the view.
-        int cw = 0, ch = 0;
-        ClientSize(&cw, &ch);
-        const int oldX = scrollX_, oldY = scrollY_;
-        if (x > cw)
-            scrollX_ += x - cw;
-        else if (x < 0)
-            scrollX_ += x;
-        if (y > ch)
-            scrollY_ += y - ch;
-        else if (y < 0)
-            scrollY_ += y;
-        if (oldX != scrollX_ || oldY != scrollY_) {
+        if (drag_.handle != handles::kMove)
+            SaveZoomAnchor(false);  // after the resize was clamped to the image
+        // A frame dragged beyond the visible part takes the view along.
+        canvasview::View view = CurrentView();
+        canvasview::AutoScrollToRect(view, drag_.rect, previous, {p.x, p.y});
+        if (view.scrollX != scrollX_ || view.scrollY != scrollY_) {
+            scrollX_ = view.scrollX;
+            scrollY_ = view.scrollY;
             UpdateScrollBars();
-            SaveZoomAnchor(true);
         }
+        SaveZoomAnchor(true);
         BlitNow();
         return;
     }
@@ -488,7 +392,6 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
         strategy->EditClipPictureByEdge(p.x, p.y, tool_, 1);
         clipMgr_->ComposeClip();
         image_ = clipMgr_->ResultImage();
-        RebuildImageCache(&clipRect_);
         InvalidateRect(hwnd(), nullptr, FALSE);
     }
 }
@@ -510,16 +413,11 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
         dragging_ = false;
         const RECT next{drag_.rect.left, drag_.rect.top, drag_.rect.right, drag_.rect.bottom};
         if (!SameRect(next, clipRect_)) {
-            const RECT old = clipRect_;
             clipRect_ = next;
             clipMgr_->SetClipRect(next);
             if (shape_ == ClipShape::Ellipse)
                 clipMgr_->ComposeClip();
             image_ = clipMgr_->ResultImage();
-            RECT changed;
-            UnionRect(&changed, &old, &next);
-            InflateRect(&changed, 1, 1);
-            RebuildImageCache(&changed);
         }
         InvalidateRect(hwnd(), nullptr, FALSE);
         return;
@@ -529,7 +427,6 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
         strategy->EditClipPictureByEdge(p.x, p.y, tool_, 2);
         clipMgr_->ComposeClip();
         image_ = clipMgr_->ResultImage();
-        RebuildImageCache(&clipRect_);
         InvalidateRect(hwnd(), nullptr, FALSE);
         PostMessageW(GetParent(hwnd()), WM_EDIT_UNDOSTATE, 0, strategy->CanRollback() ? 1 : 0);
     }
@@ -545,30 +442,34 @@ bool CEditChildWnd::OnSetCursor() {
         GetCursorPos(&pt);
         ScreenToClient(hwnd(), &pt);
         const POINT p = ClientToImage(pt.x, pt.y);
-        cursor = handles::CursorFor(handles::HitTest(
-            p.x, p.y, {clipRect_.left, clipRect_.top, clipRect_.right, clipRect_.bottom}, shape_ == ClipShape::Rectangle));
+        cursor = handles::CursorFor(handles::HitTest(p.x, p.y, ToClip(clipRect_), shape_ == ClipShape::Rectangle));
     }
     SetCursor(cursors_[static_cast<int>(cursor)]);
     return true;
 }
 
-void CEditChildWnd::OnGesture(WPARAM, LPARAM lParam) {
+std::optional<LRESULT> CEditChildWnd::OnGesture(LPARAM lParam) {
+    UniqueHandle<GestureInfoTraits> info(reinterpret_cast<HGESTUREINFO>(lParam));
+    SaveZoomAnchor(false);
     GESTUREINFO gi{};
     gi.cbSize = sizeof(gi);
-    if (!GetGestureInfo(reinterpret_cast<HGESTUREINFO>(lParam), &gi))
-        return;
+    if (!GetGestureInfo(info.get(), &gi))
+        return 0;
     if (gi.dwID == GID_ZOOM) {
         const DWORD distance = static_cast<DWORD>(gi.ullArguments);
         if (gi.dwFlags & GF_BEGIN) {
             pinchDistance_ = distance;
         } else if (distance > pinchDistance_ + 1 || distance + 1 <= pinchDistance_) {
-            SaveZoomAnchor(false);
-            SetZoom(zoom::PinchStep(zoom_, distance > pinchDistance_), 1);
+            SetZoom(zoom::PinchStep(zoom_, distance > pinchDistance_), kFromGesture);
             pinchDistance_ = distance;
             UpdateWindow(hwnd());
         }
+        return 0;
     }
-    CloseGestureInfoHandle(reinterpret_cast<HGESTUREINFO>(lParam));
+    if (gi.dwID == GID_PAN)
+        return 0;  // panning is consumed without effect
+    info.release();  // default processing closes it
+    return std::nullopt;
 }
 
 std::optional<LRESULT> CEditChildWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -579,7 +480,7 @@ std::optional<LRESULT> CEditChildWnd::HandleMessage(UINT msg, WPARAM wParam, LPA
     case WM_ERASEBKGND:
         return 1;  // the back buffer covers everything
     case WM_SIZE:
-        OnSize(LOWORD(lParam), HIWORD(lParam));
+        OnSize();
         return 0;
     case WM_HSCROLL:
         OnScroll(SB_HORZ, LOWORD(wParam));
@@ -613,13 +514,15 @@ std::optional<LRESULT> CEditChildWnd::HandleMessage(UINT msg, WPARAM wParam, LPA
         return std::nullopt;
     }
     case WM_GESTURE:
-        OnGesture(wParam, lParam);
-        return 0;
+        return OnGesture(lParam);
     case WM_CAPTURECHANGED:
         if (dragging_ && reinterpret_cast<HWND>(lParam) != hwnd() && shape_ != ClipShape::Edge) {
             dragging_ = false;  // capture taken away: the drag is abandoned
             InvalidateRect(hwnd(), nullptr, FALSE);
         }
+        return std::nullopt;
+    case WM_DESTROY:
+        back_.Reset();
         return std::nullopt;
     default:
         return std::nullopt;

@@ -1,26 +1,31 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
+#include <functional>
 
 #include "base/ClipShape.h"
 #include "framework/Dialog.h"
+#include "framework/DibSurface.h"
 #include "framework/GdiplusSession.h"
-#include "framework/UniqueHandle.h"
+#include "snipora/logic/CanvasView.h"
 #include "snipora/logic/HandleGeometry.h"
 
 class CClipMgr;
 
 // The editor's view of the clip (child dialog template 141). It shows the composed clip at
 // 50 to 800 %, with a frame and handles for the rectangle and the ellipse, and the Edge
-// brushes over the captured pixels for an Edge clip. Everything is drawn through a back
-// buffer; the clip's pixels are kept as a prepared GDI bitmap so that a paint is a plain
-// stretch blit plus the frame.
+// brushes over the captured pixels for an Edge clip. Every paint composes the visible part of
+// the clip straight from the clip manager's bitmaps into a back buffer of the client's size,
+// so nothing of the captured screen's size is allocated or filled when the editor opens.
 //
 // Rectangle and ellipse views scroll over the whole captured screen, free-form and Edge views
-// over the clip rectangle only. Zooming keeps the clip's centre where it is on the screen.
+// over the clip rectangle only. The canvas owns the zoom; zooming keeps the clip's centre at
+// the place recorded by SaveZoomAnchor.
 class CEditChildWnd : public CDialogBase {
 public:
+    // Where a zoom change comes from. The zoom box already shows its value; for the others the
+    // canvas reports the new percentage (OnZoomShown) for the dialog to show.
+    enum ZoomSource { kFromZoomBox = 0, kFromGesture = 1, kFromButtons = 2 };
 
     CEditChildWnd();
     ~CEditChildWnd() override;
@@ -38,10 +43,10 @@ public:
     int Tool() const { return tool_; }
 
     float Zoom() const { return zoom_; }
-    // Source 0: the zoom box (it already shows the value); otherwise the percentage is written
-    // into the parent's zoom box.
+    // Clamped to 50 … 800 %; recomputes the scroll position from the anchor.
     void SetZoom(float zoom, int source);
-    // Records where the clip's centre is on the screen, the point a zoom keeps in place.
+    void OnZoomShown(std::function<void(int percent)> show) { showZoom_ = std::move(show); }
+    // Records where the clip's centre is in the view (see canvasview::SaveZoomAnchor).
     void SaveZoomAnchor(bool afterScroll);
     void RecenterOnClip();
 
@@ -51,7 +56,9 @@ public:
     POINT ScrollPosition() const { return {scrollX_, scrollY_}; }
     POINT ImageToClient(int x, int y) const;
 
-    bool PreTranslateMessage(MSG& msg) override { return false; }
+    // Keys sent to the canvas itself: Enter is swallowed; Esc asks the dialog to close (its
+    // close prompt) and is swallowed, so the dialog manager never turns it into IDCANCEL.
+    bool PreTranslateMessage(MSG& msg) override;
 
 protected:
     std::optional<LRESULT> HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
@@ -61,24 +68,22 @@ private:
     void LoadPenSettings();
     // The part of the image the view scrolls over, in image pixels.
     RECT ContentRect() const;
-    void ClientSize(int* w, int* h) const;
-    void Offsets(int* ox, int* oy) const;
+    canvasview::View CurrentView() const;
     POINT ClientToImage(int px, int py) const;
-    void ClampScroll();
     void UpdateScrollBars();
-    void RebuildImageCache(const RECT* area = nullptr);
-    void RenderView(HDC dc);
-    void DrawFrame(HDC dc, const RECT& imageRect);
+    bool EnsureBackBuffer();
+    void RenderView();
+    void DrawFrame(const RECT& imageRect);
     void BlitNow();
 
     void OnPaint();
-    void OnSize(int cx, int cy);
+    void OnSize();
     void OnScroll(int bar, int code);
     void OnLButtonDown(int x, int y);
     void OnMouseMove(int x, int y);
     void OnLButtonUp(int x, int y);
     bool OnSetCursor();
-    void OnGesture(WPARAM wParam, LPARAM lParam);
+    std::optional<LRESULT> OnGesture(LPARAM lParam);
 
     CClipMgr* clipMgr_ = nullptr;
     Gdiplus::Bitmap* image_ = nullptr;
@@ -86,10 +91,11 @@ private:
     RECT clipRect_{};
     int tool_ = 0;
     float zoom_ = 1.0f;
-    int zoomSource_ = 0;
+    int zoomSource_ = kFromZoomBox;
     float prevZoom_ = 1.0f;
-    int prevSource_ = 0;
-    int anchorX_ = 0, anchorY_ = 0;
+    int prevSource_ = kFromZoomBox;
+    canvasview::Anchor anchor_;
+    std::function<void(int)> showZoom_;
     int scrollX_ = 0, scrollY_ = 0;
     Gdiplus::ARGB penColour_ = 0xFFFF0000;
     BYTE checkerAlpha_ = 96;
@@ -103,14 +109,7 @@ private:
     bool updatingScrollBars_ = false;
     DWORD pinchDistance_ = 0;
 
-    // The image laid over the view's background (and, for Edge, over the darkened screen).
-    UniqueBitmap cache_;
-    void* cacheBits_ = nullptr;
-    int cacheW_ = 0, cacheH_ = 0;
-    UniqueMemoryDc cacheDc_;
-    HGDIOBJ cacheOld_ = nullptr;
-    UniqueMemoryDc backDc_;
-    UniqueBitmap backBitmap_;
-    HGDIOBJ backOld_ = nullptr;
-    int backW_ = 0, backH_ = 0;
+    // The view at the client's size (GDI, GDI+ and plain code on the same pixels), made again
+    // only when that size changes.
+    DibSurface back_;
 };

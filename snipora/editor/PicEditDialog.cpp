@@ -1,7 +1,5 @@
 #include "snipora/editor/PicEditDialog.h"
 
-#include <shellapi.h>
-
 #include <string>
 
 #include "common/NoteAnytime.h"
@@ -90,9 +88,7 @@ CPicEditDialog::CPicEditDialog() : CDialogBase(IDD_PIC_EDIT) {
     dpiY_ = dpi.y;
 }
 
-CPicEditDialog::~CPicEditDialog() {
-    ReleaseBackground();
-}
+CPicEditDialog::~CPicEditDialog() = default;
 
 LayoutBox CPicEditDialog::Box(UINT id) const {
     return layout::Scale(layout::ParseStrict(res::LoadStr(id)), dpiX_, dpiY_);
@@ -123,6 +119,7 @@ BOOL CPicEditDialog::OnInitDialog() {
     BuildBackground();
     // The canvas exists before the hand-over gives it the clip.
     canvasCreated_ = canvas_.CreateChild(hwnd());
+    canvas_.OnZoomShown([this](int percent) { ShowZoom(percent); });
     HandOverClip();
     for (const wchar_t* entry : {L"50%", L"100%", L"150%", L"200%", L"250%", L"300%", L"350%", L"400%", L"450%",
                                  L"500%", L"550%", L"600%", L"650%", L"700%", L"750%", L"800%"})
@@ -130,6 +127,13 @@ BOOL CPicEditDialog::OnInitDialog() {
     SendDlgItemMessageW(hwnd(), IDC_EDIT_ZOOM_BOX, CB_SETCURSEL, 1, 0);
     AssignButtonImages();
     Arrange(WideToolbar());
+    // The right-hand group follows the width from now on (see OnSize); the layout has just put
+    // it where a client area of the layout's width wants it.
+    laidOut_ = true;
+    RECT client{};
+    GetClientRect(hwnd(), &client);
+    if (client.right != Box(isLandscape_ ? IDS_LAYOUT_EDIT_CLIENT : IDS_LAYOUT_EDIT_CLIENT_NARROW).w)
+        AnchorRightGroup(client.right);
 
     if (IsEdgeClip()) {
         SetButtonSet(kAddArea, 1);
@@ -169,14 +173,17 @@ void CPicEditDialog::HandOverClip() {
 
 // Layout and geometry -------------------------------------------------------------------------
 
-int CPicEditDialog::TaskbarHeight() const {
-    if (!FindWindowW(L"Shell_TrayWnd", nullptr))
-        return 0;
-    APPBARDATA data{};
-    data.cbSize = sizeof(data);
-    if (!SHAppBarMessage(ABM_GETTASKBARPOS, &data))
-        return 0;
-    return data.rc.bottom - data.rc.top;
+ClipRect CPicEditDialog::WorkArea() const {
+    // The taskbar may stand at any edge: the work area accounts for it wherever it is. Right
+    // after a display change the shell may not have updated the work area yet, so it is kept
+    // within the new screen.
+    const ClipRect screen{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    RECT work{};
+    if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+        return screen;
+    const ClipRect r{std::max<int>(work.left, 0), std::max<int>(work.top, 0), std::min<int>(work.right, screen.right),
+                     std::min<int>(work.bottom, screen.bottom)};
+    return r.Width() > 0 && r.Height() > 0 ? r : screen;
 }
 
 void CPicEditDialog::PlaceAtStart() {
@@ -188,11 +195,11 @@ void CPicEditDialog::PlaceAtStart() {
     GetClientRect(hwnd(), &client);
     frameWidth_ = (window.right - window.left) - client.right;
     frameHeight_ = (window.bottom - window.top) - client.bottom;
-    const int taskbar = TaskbarHeight();
-    defaultLandscapeRect_ = ToRect(
-        editgeom::DefaultWindowRect(Box(IDS_LAYOUT_EDIT_CLIENT), frameWidth_, frameHeight_, initialScreenH_, taskbar));
-    defaultPortraitRect_ = ToRect(editgeom::DefaultWindowRect(Box(IDS_LAYOUT_EDIT_CLIENT_NARROW), frameWidth_,
-                                                              frameHeight_, initialScreenH_, taskbar));
+    const ClipRect work = WorkArea();
+    defaultLandscapeRect_ =
+        ToRect(editgeom::DefaultWindowRect(Box(IDS_LAYOUT_EDIT_CLIENT), frameWidth_, frameHeight_, work));
+    defaultPortraitRect_ =
+        ToRect(editgeom::DefaultWindowRect(Box(IDS_LAYOUT_EDIT_CLIENT_NARROW), frameWidth_, frameHeight_, work));
     landscapeRect_ = defaultLandscapeRect_;
     portraitRect_ = defaultPortraitRect_;
     RECT r = portraitRect_;
@@ -205,7 +212,7 @@ void CPicEditDialog::PlaceAtStart() {
 
 void CPicEditDialog::PlaceCanvas() {
     const LayoutBox box = Box(WideToolbar() ? IDS_LAYOUT_EDIT_CANVAS : IDS_LAYOUT_EDIT_CANVAS_NARROW);
-    const ClipRect r = editgeom::CanvasRect(box, frameHeight_, GetSystemMetrics(SM_CYSCREEN), TaskbarHeight());
+    const ClipRect r = editgeom::CanvasRect(box, frameHeight_, WorkArea());
     SetWindowPos(canvas_.hwnd(), nullptr, r.left, r.top, r.Width(), std::max(r.Height(), 0),
                  SWP_NOZORDER | SWP_SHOWWINDOW);
 }
@@ -314,7 +321,7 @@ void CPicEditDialog::FitToScreen() {
     editgeom::FitInput in;
     in.screenWidth = GetSystemMetrics(SM_CXSCREEN);
     in.screenHeight = GetSystemMetrics(SM_CYSCREEN);
-    in.taskbarHeight = TaskbarHeight();
+    in.workArea = WorkArea();
     in.landscapeRect = ToClip(landscapeRect_);
     in.portraitRect = ToClip(portraitRect_);
     in.defaultLandscapeRect = ToClip(defaultLandscapeRect_);
@@ -339,53 +346,47 @@ void CPicEditDialog::CenterOnDesktop() {
 void CPicEditDialog::RememberWindowRect() {
     RECT r{};
     GetWindowRect(hwnd(), &r);
-    (isLandscape_ ? landscapeRect_ : portraitRect_) = r;
+    RememberWindowRect(r);
 }
 
-void CPicEditDialog::ReleaseBackground() {
-    if (backgroundDc_ && backgroundOld_)
-        SelectObject(backgroundDc_.get(), backgroundOld_);
-    backgroundOld_ = nullptr;
-    background_.reset();
-    backgroundDc_.reset();
+void CPicEditDialog::RememberWindowRect(const RECT& rect) {
+    (isLandscape_ ? landscapeRect_ : portraitRect_) = rect;
+}
+
+void CPicEditDialog::BuildBackground() {
+    backgroundStale_ = true;
     zoomBoxBrush_.reset();
     statusBrush_.reset();
 }
 
-void CPicEditDialog::BuildBackground() {
-    ReleaseBackground();
+bool CPicEditDialog::EnsureBackground() {
     RECT window{};
     GetWindowRect(hwnd(), &window);
-    backgroundW_ = std::max<int>(window.right - window.left, 1);
-    backgroundH_ = std::max<int>(window.bottom - window.top, 1);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = backgroundW_;
-    bi.bmiHeader.biHeight = backgroundH_;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    background_.reset(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
-    backgroundDc_.reset(CreateCompatibleDC(nullptr));
-    if (!background_ || !backgroundDc_)
-        return;
-    backgroundOld_ = SelectObject(backgroundDc_.get(), background_.get());
+    const int w = std::max<int>(window.right - window.left, 1), h = std::max<int>(window.bottom - window.top, 1);
+    if (!backgroundStale_ && background_ && background_.Width() == w && background_.Height() == h)
+        return true;
+    if ((!background_ || background_.Width() != w || background_.Height() != h) &&
+        !background_.Create(w, h, DibSurface::GdiplusView::None))
+        return false;
+    HDC dc = background_.Dc();
+    if (!dc)
+        return false;
+    backgroundStale_ = false;
     const bool highContrast = HighContrast();
-    RECT all{0, 0, backgroundW_, backgroundH_};
+    RECT all{0, 0, w, h};
     UniqueBrush toolbar(CreateSolidBrush(highContrast ? GetSysColor(COLOR_WINDOW) : kToolbarColour));
-    FillRect(backgroundDc_.get(), &all, toolbar.get());
+    FillRect(dc, &all, toolbar.get());
     const LayoutBox content = Box(IDS_LAYOUT_EDIT_CONTENT);
-    RECT lower{content.x, MulDiv(layout::ParseStrict(res::LoadStr(IDS_LAYOUT_EDIT_CONTENT)).y, dpiX_, 96),
-               backgroundW_, backgroundH_};
+    RECT lower{content.x, MulDiv(layout::ParseStrict(res::LoadStr(IDS_LAYOUT_EDIT_CONTENT)).y, dpiX_, 96), w, h};
     UniqueBrush light(CreateSolidBrush(highContrast ? GetSysColor(COLOR_BTNFACE) : kContentColour));
-    FillRect(backgroundDc_.get(), &lower, light.get());
+    FillRect(dc, &lower, light.get());
+    return true;
 }
 
 void CPicEditDialog::OnPaint() {
     PaintDc paint(hwnd());
-    if (backgroundDc_)
-        BitBlt(paint.get(), 0, 0, backgroundW_, backgroundH_, backgroundDc_.get(), 0, 0, SRCCOPY);
+    if (EnsureBackground())
+        BitBlt(paint.get(), 0, 0, background_.Width(), background_.Height(), background_.Dc(), 0, 0, SRCCOPY);
     UniqueHandle<GdiObjectTraits> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_ACTIVECAPTION)));
     SelectedObject selected(paint.get(), pen.get());
     MoveToEx(paint.get(), static_cast<int>(separator_[0]), static_cast<int>(separator_[1]), nullptr);
@@ -420,15 +421,19 @@ std::optional<LRESULT> CPicEditDialog::OnCtlColor(HDC dc, HWND control) {
 
 void CPicEditDialog::OnSize(UINT type, int cx, int cy) {
     isLandscape_ = GetSystemMetrics(SM_CXSCREEN) > GetSystemMetrics(SM_CYSCREEN);
-    AnchorRightGroup(cx);
+    // While the dialog opens, the toolbar is laid out once after the window has its size:
+    // moving the zoom box here first would resize it (and its list and edit field) twice.
+    if (laidOut_)
+        AnchorRightGroup(cx);
     BuildBackground();
     if (canvasCreated_) {
         const LayoutBox box = Box(isLandscape_ ? IDS_LAYOUT_EDIT_CANVAS : IDS_LAYOUT_EDIT_CANVAS_NARROW);
         MoveWindow(canvas_.hwnd(), box.x, box.y, cx, std::max(cy - box.y, 0), TRUE);
     }
     auto restoreRemembered = [&] {
-        const RECT& r = isLandscape_ ? landscapeRect_ : portraitRect_;
-        SetWindowPos(hwnd(), HWND_TOP, r.left, r.top, r.right - r.left, r.bottom - r.top, SWP_NOZORDER);
+        // The screen may have changed while the window was maximized.
+        const ClipRect r = editgeom::KeepInside(ToClip(isLandscape_ ? landscapeRect_ : portraitRect_), WorkArea());
+        SetWindowPos(hwnd(), HWND_TOP, r.left, r.top, r.Width(), r.Height(), SWP_NOZORDER);
         if (canvasCreated_)
             canvas_.RecenterOnClip();
     };
@@ -518,31 +523,26 @@ void CPicEditDialog::SetButtonSet(ButtonIndex i, int set) {
         buttons_[i].SetCurrentSet(set);  // repaints
 }
 
+void CPicEditDialog::ShowZoom(int percent) {
+    const std::wstring text = std::to_wstring(percent) + L"%";
+    SetDlgItemTextW(hwnd(), IDC_EDIT_ZOOM_BOX, text.c_str());
+}
+
 void CPicEditDialog::ZoomIn() {
-    zoom_ = canvas_.Zoom();
+    // At 800 % there is no step above: nothing changes.
     canvas_.SaveZoomAnchor(false);
-    if (const auto next = zoom::StepIn(zoom_)) {
-        zoomPercent_ = zoom::Percent(*next);
-        canvas_.SetZoom(*next, 2);
-    } else {
-        zoom_ = zoom::kMax;
-    }
+    if (const auto next = zoom::StepIn(canvas_.Zoom()))
+        canvas_.SetZoom(*next, CEditChildWnd::kFromButtons);
 }
 
 void CPicEditDialog::ZoomOut() {
-    zoom_ = canvas_.Zoom();
     canvas_.SaveZoomAnchor(false);
-    if (const auto next = zoom::StepOut(zoom_)) {
-        zoomPercent_ = zoom::Percent(*next);
-        canvas_.SetZoom(*next, 2);
-    } else {
-        zoom_ = zoom::kMin;
-    }
+    if (const auto next = zoom::StepOut(canvas_.Zoom()))
+        canvas_.SetZoom(*next, CEditChildWnd::kFromButtons);
 }
 
 void CPicEditDialog::OnZoomSelected() {
-    zoom_ = canvas_.Zoom();
-    zoomPercent_ = zoom::Percent(zoom_);
+    const int current = zoom::Percent(canvas_.Zoom());
     canvas_.SaveZoomAnchor(false);
     const LRESULT index = SendDlgItemMessageW(hwnd(), IDC_EDIT_ZOOM_BOX, CB_GETCURSEL, 0, 0);
     if (index < 0)
@@ -551,32 +551,25 @@ void CPicEditDialog::OnZoomSelected() {
     if (SendDlgItemMessageW(hwnd(), IDC_EDIT_ZOOM_BOX, CB_GETLBTEXTLEN, index, 0) >= 16)
         return;
     SendDlgItemMessageW(hwnd(), IDC_EDIT_ZOOM_BOX, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text));
-    const int value = zoom::ParseTypedPercent(text, zoomPercent_);
-    if (value != zoomPercent_) {
-        zoomPercent_ = value;
-        zoom_ = value * 0.01f;
-        canvas_.SetZoom(zoom_, 0);
-    }
+    const int value = zoom::ParseTypedPercent(text, current);
+    if (value != current)
+        canvas_.SetZoom(value * 0.01f, CEditChildWnd::kFromZoomBox);
 }
 
 void CPicEditDialog::CommitZoomText() {
     if (!canvasCreated_)
         return;
-    zoom_ = canvas_.Zoom();
+    const int current = zoom::Percent(canvas_.Zoom());
     canvas_.SaveZoomAnchor(false);
-    zoomPercent_ = zoom::Percent(zoom_);
     wchar_t text[16] = {};
     GetDlgItemTextW(hwnd(), IDC_EDIT_ZOOM_BOX, text, 16);
-    const int value = zoom::ParseTypedPercent(text, zoomPercent_);
+    const int value = zoom::ParseTypedPercent(text, current);
     const std::wstring shown = std::to_wstring(value) + L"%";
     SetDlgItemTextW(hwnd(), IDC_EDIT_ZOOM_BOX, shown.c_str());
     const LPARAM caret = MAKELPARAM(shown.size(), shown.size());
     SendDlgItemMessageW(hwnd(), IDC_EDIT_ZOOM_BOX, CB_SETEDITSEL, 0, caret);
-    if (value != zoomPercent_) {
-        zoomPercent_ = value;
-        zoom_ = value * 0.01f;
-        canvas_.SetZoom(zoom_, 0);
-    }
+    if (value != current)
+        canvas_.SetZoom(value * 0.01f, CEditChildWnd::kFromZoomBox);
 }
 
 void CPicEditDialog::Save() {
@@ -775,6 +768,9 @@ void CPicEditDialog::OnCommand(int id, int code) {
 }
 
 bool CPicEditDialog::PreTranslateMessage(MSG& msg) {
+    // Messages to the canvas meet its own filter first, as a child's would before its parent's.
+    if (canvasCreated_ && msg.hwnd == canvas_.hwnd() && canvas_.PreTranslateMessage(msg))
+        return true;
     HWND zoomBox = GetDlgItem(hwnd(), IDC_EDIT_ZOOM_BOX);
     const bool inZoomEdit = zoomBox && msg.hwnd && GetParent(msg.hwnd) == zoomBox;
     switch (msg.message) {
@@ -878,7 +874,9 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         OnSize(static_cast<UINT>(wParam), LOWORD(lParam), HIWORD(lParam));
         return 0;
     case WM_MOVING:
-        RememberWindowRect();
+        // The rectangle the window is moving to: GetWindowRect still gives the one it leaves.
+        if (lParam)
+            RememberWindowRect(*reinterpret_cast<const RECT*>(lParam));
         return std::nullopt;
     case WM_GETMINMAXINFO:
         OnGetMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lParam));
@@ -897,7 +895,9 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DESTROY:
         KillTimer(hwnd(), kStatusTimer);
-        ReleaseBackground();
+        background_.Reset();
+        zoomBoxBrush_.reset();
+        statusBrush_.reset();
         winsearch::RemoveRoleProp(hwnd(), kPropEditWindow);
         return std::nullopt;
     default:

@@ -3,7 +3,9 @@
 
 #include <memory>
 
+#include "base/ClipGeometry.h"
 #include "base/LayoutRect.h"
+#include "framework/DibSurface.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
@@ -20,7 +22,8 @@ class CClipMgr;
 //
 // The toolbar has a wide form with captions (landscape screens) and a narrow icon-only form
 // (portrait screens, and landscape screens too narrow for the wide one); the window remembers
-// one rectangle per orientation and stays on the screen above the taskbar.
+// one rectangle per orientation and stays inside the work area (the screen less the taskbar,
+// wherever that stands). The zoom belongs to the canvas; the zoom box only shows it.
 class CPicEditDialog : public CDialogBase {
 public:
     static constexpr INT_PTR kResultBack = 111;
@@ -60,10 +63,12 @@ private:
     void AnchorRightGroup(int width);
     void FitToScreen();
     void BuildBackground();
-    void ReleaseBackground();
+    bool EnsureBackground();
     void CenterOnDesktop();
     void RememberWindowRect();
-    int TaskbarHeight() const;
+    void RememberWindowRect(const RECT& rect);
+    // The primary screen's work area, within the screen.
+    ClipRect WorkArea() const;
     void OnSize(UINT type, int cx, int cy);
     void OnDisplayChange();
     void OnGetMinMaxInfo(MINMAXINFO* info);
@@ -77,6 +82,7 @@ private:
     void ZoomOut();
     void OnZoomSelected();
     void CommitZoomText();
+    void ShowZoom(int percent);
     void Save();
     void Copy();
     void SendToNote();
@@ -98,8 +104,6 @@ private:
 
     CClipMgr* clipMgr_ = nullptr;
     int dpiX_ = 96, dpiY_ = 96;
-    float zoom_ = 1.0f;
-    int zoomPercent_ = 100;
     CEditChildWnd canvas_;
     bool canvasCreated_ = false;
     CNormalButton buttons_[kButtons];
@@ -118,14 +122,15 @@ private:
     bool maximized_ = false, minimized_ = false;
     bool centerNeeded_ = false;
     bool narrowInLandscape_ = false;
+    bool laidOut_ = false;
     int lastSizeType_ = 100;
     int initialScreenW_ = 0, initialScreenH_ = 0;
     float separator_[4] = {};
 
-    UniqueBitmap background_;
-    UniqueMemoryDc backgroundDc_;
-    HGDIOBJ backgroundOld_ = nullptr;
-    int backgroundW_ = 0, backgroundH_ = 0;
+    // The two-tone background at the window's size, painted at the first WM_PAINT after
+    // BuildBackground asked for it (the window is resized several times while it opens).
+    DibSurface background_;
+    bool backgroundStale_ = true;
     UniqueBrush zoomBoxBrush_, statusBrush_;
     HICON icon_ = nullptr;
 };

@@ -119,7 +119,7 @@ void HandleDrag::Drag(int x, int y, int imageWidth, int imageHeight) {
                 rect.right = x;
                 handle = MirrorHorizontally(handle);
             } else {
-                rect.left = x;
+                rect.left = std::min(x, rect.right - kMinSize);
             }
         } else if (MovesRight(handle)) {
             if (x < rect.left) {
@@ -127,7 +127,7 @@ void HandleDrag::Drag(int x, int y, int imageWidth, int imageHeight) {
                 rect.left = x;
                 handle = MirrorHorizontally(handle);
             } else {
-                rect.right = x;
+                rect.right = std::max(x, rect.left + kMinSize);
             }
         }
         if (MovesTop(handle)) {
@@ -136,7 +136,7 @@ void HandleDrag::Drag(int x, int y, int imageWidth, int imageHeight) {
                 rect.bottom = y;
                 handle = MirrorVertically(handle);
             } else {
-                rect.top = y;
+                rect.top = std::min(y, rect.bottom - kMinSize);
             }
         } else if (MovesBottom(handle)) {
             if (y < rect.top) {
@@ -144,7 +144,7 @@ void HandleDrag::Drag(int x, int y, int imageWidth, int imageHeight) {
                 rect.top = y;
                 handle = MirrorVertically(handle);
             } else {
-                rect.bottom = y;
+                rect.bottom = std::max(y, rect.top + kMinSize);
             }
         }
         rect = ClampToImage(rect, imageWidth, imageHeight);

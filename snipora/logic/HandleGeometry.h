@@ -31,10 +31,15 @@ inline constexpr int kCornerBand = 7;
 Handle HitTest(int x, int y, const ClipRect& r, bool withCorners);
 Cursor CursorFor(Handle h);
 
+// The smallest width and height a resize leaves: an edge dropped on the opposite one stops a
+// pixel short of it, so the clip never becomes empty.
+inline constexpr int kMinSize = 1;
+
 // A handle drag in progress. Drag() moves the active handle's edges to the pointer; an edge
 // dragged across the opposite one swaps with it and the active handle becomes its mirror, so
-// the rectangle never turns inside out. "Move" shifts the rectangle by the pointer's motion and
-// stops it flush with the image edges; a resize is clamped to the image.
+// the rectangle never turns inside out; one dropped on the opposite edge keeps kMinSize. "Move"
+// shifts the rectangle by the pointer's motion and stops it flush with the image edges; a
+// resize is clamped to the image.
 struct HandleDrag {
     ClipRect rect;
     Handle handle = kNone;

@@ -714,4 +714,88 @@ TEST_F(EditorE2E, StartRequestDuringTheSaveDialogOnlyBringsTheEditorForward) {
     EXPECT_TRUE(Poll([] { return !EditWindow() && Visible(ClipWindow()); }, 10000));
 }
 
+// The close prompt (a message box of Snipora's other than the editor, which bears the same title).
+HWND ClosePrompt() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND hwnd, LPARAM out) -> BOOL {
+            wchar_t cls[16] = {}, title[16] = {};
+            GetClassNameW(hwnd, cls, 16);
+            GetWindowTextW(hwnd, title, 16);
+            if (wcscmp(cls, L"#32770") == 0 && wcscmp(title, L"Snipora") == 0 && hwnd != EditWindow() &&
+                IsWindowVisible(hwnd)) {
+                *reinterpret_cast<HWND*>(out) = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+}
+
+TEST_F(EditorE2E, EscapeInTheCanvasAsksAndYesSavesWithoutClosing) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    Click(OnScreen(clip.left - 40, (clip.top + clip.bottom) / 2));  // the view's background: focus, no drag
+    const std::wstring path = Pictures() + L"\\e2e-escape.PNG";
+    DeleteFileW(path.c_str());
+    Xdo(L"key Escape");
+    ASSERT_TRUE(Poll([] { return ClosePrompt() != nullptr; }, 5000)) << "Esc in the canvas asks first";
+    Pause(300);
+    Xdo(L"key y");  // Yes: save
+    HWND dialog = nullptr;
+    ASSERT_TRUE(Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); }, 10000));
+    Pause(500);
+    if (HWND nameField = GetDlgItem(dialog, 1152))
+        Click(CentreOf(nameField));
+    Xdo(L"key ctrl+a");
+    TypeText(L"e2e-escape.PNG");
+    Xdo(L"key Return");
+    ASSERT_TRUE(Poll([&] { return !IsWindow(dialog); }, 10000));
+    EXPECT_TRUE(Poll([&] { return testsupport::FileExists(path); }, 10000));
+    // The canvas turned Esc into the dialog's close request alone, as the title bar's close
+    // button does: after Yes and a save the editor stays open.
+    Pause(1500);
+    EXPECT_TRUE(Visible(EditWindow())) << "the editor stays after saving from the prompt";
+    EXPECT_FALSE(Visible(ClipWindow()));
+    // Saved and unchanged now: Esc closes without asking.
+    Xdo(L"key Escape");
+    EXPECT_TRUE(Poll([] { return !EditWindow(); }, 5000));
+    EXPECT_EQ(ClosePrompt(), nullptr);
+}
+
+TEST_F(EditorE2E, MovedEditorIsRestoredWhereItWasMoved) {
+    const RECT clip{200, 150, 400, 300};
+    OpenEditor(0, clip);
+    HWND edit = EditWindow();
+    RECT before{}, client{};
+    GetWindowRect(edit, &before);
+    GetClientRect(edit, &client);
+    POINT clientOrigin{0, 0};
+    ClientToScreen(edit, &clientOrigin);
+    // Drag the title bar (between the frame's top and the client area) by hand, in steps,
+    // sideways: the editor fills nearly the whole height of the test screen.
+    const POINT grip{before.left + 300, (before.top + clientOrigin.y) / 2};
+    Drag(grip, {grip.x - 120, grip.y});
+    Pause(500);
+    RECT moved{};
+    GetWindowRect(edit, &moved);
+    ASSERT_EQ(moved.left - before.left, -120) << "the title bar drag moves the editor";
+    ASSERT_EQ(moved.top, before.top);
+    // Maximised and restored, it comes back to the rectangle it was moved to, not to a
+    // rectangle of the move's earlier steps.
+    PostMessageW(edit, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    ASSERT_TRUE(Poll([&] { return IsZoomed(edit) != FALSE; }, 5000));
+    Pause(500);
+    PostMessageW(edit, WM_SYSCOMMAND, SC_RESTORE, 0);
+    ASSERT_TRUE(Poll([&] { return !IsZoomed(edit); }, 5000));
+    Pause(500);
+    RECT restored{};
+    GetWindowRect(edit, &restored);
+    EXPECT_EQ(restored.left, moved.left);
+    EXPECT_EQ(restored.top, moved.top);
+    EXPECT_EQ(restored.right, moved.right);
+    EXPECT_EQ(restored.bottom, moved.bottom);
+}
+
 }  // namespace
