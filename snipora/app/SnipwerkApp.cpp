@@ -23,6 +23,14 @@ namespace {
 constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
 constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
 
+// WM_QUIT ends the modal loops (the framework posts it again for the loop outside); the resident
+// program itself ends only through the shutdown events, so the main loop drops it here.
+void DiscardQuit() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
+
 void CloseWindowWithProp(const wchar_t* prop) {
     if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
         PostMessageW(window, WM_CLOSE, 0, 0);
@@ -143,6 +151,9 @@ bool CSnipwerkApp::RunSwitch() {
 }
 
 bool CSnipwerkApp::InitInstance() {
+    // COM single-threaded on the window thread, before any window: the file dialog needs it (Wine
+    // forgives its absence, Windows does not).
+    com_ = std::make_unique<ComApartment>(COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
     InitCommonControlsEx(&icc);
     gdiplus_ = std::make_unique<GdiplusSession>();
@@ -172,49 +183,56 @@ void CSnipwerkApp::RunMainLoop() {
     clipMgr_ = std::make_unique<CClipMgr>();
     CSnipwerkDlg clipWindow;
     clipWindow.SetClipMgr(clipMgr_.get());
+    // Clear the captured flag, reset window and clip manager, then start the next clip at once or
+    // wait hidden for a request.
+    const auto startOver = [&](bool autoStart) {
+        clipWindow.SetCaptured(false);
+        clipWindow.Reset();
+        clipMgr_->Reset();
+        clipWindow.SetAutoStart(autoStart);
+    };
     for (;;) {
         const INT_PTR clipResult = clipWindow.DoModal(nullptr);
+        if (clipWindow.EndedByQuit()) {
+            // Like a cancelled clip: the copy stays resident and waits for the next request.
+            DiscardQuit();
+            startOver(false);
+            continue;
+        }
         if (clipResult == kResultRestartCapture) {
-            clipWindow.Reset();
-            clipMgr_->Reset();
-            clipWindow.SetCaptured(false);
-            clipWindow.SetAutoStart(true);
+            startOver(true);
             continue;
         }
         if (clipResult == IDCANCEL) {
-            clipWindow.SetCaptured(false);
-            clipWindow.Reset();
-            clipMgr_->Reset();
-            clipWindow.SetAutoStart(false);
+            startOver(false);
             continue;
         }
         if (clipResult == -1) {
-            // The window could not be created: wait instead of spinning.
+            // The window could not be created: forget the clip and wait instead of spinning.
+            startOver(false);
             Sleep(1000);
             continue;
         }
         if (clipResult == kResultClipReady) {
             INT_PTR editResult = 0;
+            bool editorQuit = false;
             {
                 CPicEditDialog editor;
                 editor.SetClipManager(clipMgr_.get());
                 editResult = editor.DoModal(nullptr);
+                editorQuit = editor.EndedByQuit();
             }
-            if (editResult == CPicEditDialog::kResultBack)
+            if (editorQuit)
+                DiscardQuit();
+            else if (editResult == CPicEditDialog::kResultBack)
                 continue;  // the same frozen screen again: nothing is reset
-            if (editResult == CPicEditDialog::kResultNewClip) {
-                clipWindow.SetCaptured(false);
-                clipWindow.Reset();
-                clipMgr_->Reset();
-                clipWindow.SetAutoStart(true);
+            else if (editResult == CPicEditDialog::kResultNewClip) {
+                startOver(true);
                 continue;
             }
         }
         // The editor was closed (or the session ends): wait hidden for the next request.
-        clipWindow.SetCaptured(false);
-        clipWindow.Reset();
-        clipMgr_->Reset();
-        clipWindow.SetAutoStart(false);
+        startOver(false);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "common/ObserveApp.h"
 #include "framework/App.h"
+#include "framework/ComHelpers.h"
 #include "framework/GdiplusSession.h"
 
 class CClipMgr;
@@ -35,6 +36,7 @@ private:
     void UnInstall();
     void RunMainLoop();
 
+    std::unique_ptr<ComApartment> com_;
     CObserveApp observer_;
     std::unique_ptr<CClipMgr> clipMgr_;
     std::unique_ptr<GdiplusSession> gdiplus_;
