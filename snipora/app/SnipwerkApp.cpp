@@ -11,6 +11,7 @@
 #include "common/SettingFlag.h"
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
+#include "snipora/core/LaunchRequests.h"
 #include "snipora/core/Messages.h"
 #include "snipora/core/SiblingPrograms.h"
 #include "snipora/logic/SniporaSwitches.h"
@@ -22,6 +23,21 @@ namespace {
 
 constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
 constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
+
+// A running copy shows no receiver for a moment while one window ends and the next is made, and
+// for its first second while it starts. Without a window manager (Wine on a bare X screen) that
+// moment grows to about 4 s: Wine waits up to 2 s for each managed window it hides, the clip
+// window and its tool window. A second start that finds the copy's mutex keeps looking this long.
+constexpr DWORD kHandOverSearchMs = 8000;
+constexpr DWORD kHandOverSearchStepMs = 25;
+
+bool RunningCopyExists() {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
+    if (!mutex)
+        return false;
+    CloseHandle(mutex);
+    return true;
+}
 
 // WM_QUIT ends the modal loops (the framework posts it again for the loop outside); the resident
 // program itself ends only through the shutdown events, so the main loop drops it here.
@@ -104,13 +120,18 @@ void CSnipwerkApp::UnInstall() {
 bool CSnipwerkApp::HandOverToRunningCopy() {
     for (const wchar_t* prop : {kPropVersionWindow, kPropCopyWarningWindow, kPropSettingWindow, kPropViderWarningWindow})
         CloseWindowWithProp(prop);
-    for (const wchar_t* prop : {kPropClipWindow, kPropEditWindow}) {
-        if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
-            PostMessageW(window, WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam);
-            return true;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (const wchar_t* prop : {kPropClipWindow, kPropEditWindow}) {
+            HWND window = winsearch::FindTopLevelWindowWithProp(prop);
+            // A post fails only when the window was destroyed after the search found it.
+            if (window && PostMessageW(window, WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam))
+                return true;
         }
+        if (!RunningCopyExists() || GetTickCount() - start >= kHandOverSearchMs)
+            return false;
+        Sleep(kHandOverSearchStepMs);
     }
-    return false;
 }
 
 bool CSnipwerkApp::RunSwitch() {
@@ -192,6 +213,9 @@ void CSnipwerkApp::RunMainLoop() {
         clipWindow.SetAutoStart(autoStart);
     };
     for (;;) {
+        // A request that reached the previous window on its way out is served by this one.
+        if (launchrequest::TakePending())
+            startOver(true);
         const INT_PTR clipResult = clipWindow.DoModal(nullptr);
         if (clipWindow.EndedByQuit()) {
             // Like a cancelled clip: the copy stays resident and waits for the next request.
@@ -214,6 +238,11 @@ void CSnipwerkApp::RunMainLoop() {
             continue;
         }
         if (clipResult == kResultClipReady) {
+            // A request that came as the clip finished would end the editor at once.
+            if (launchrequest::TakePending()) {
+                startOver(true);
+                continue;
+            }
             INT_PTR editResult = 0;
             bool editorQuit = false;
             {

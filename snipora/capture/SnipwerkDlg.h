@@ -56,6 +56,7 @@ private:
     void OnDragEnd(int x, int y);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
     void OnClipLaunch();
+    void JoinQueuedRequests();
     void OnDisplayChange();
     void ShowToolWindow(bool visible);
     void KeepToolWindowAbove();
