@@ -1,9 +1,13 @@
 #include "ObserveApp.h"
 
+#include <aclapi.h>
+
 #include <initializer_list>
 #include <cstring>
 #include <cwchar>
 #include <new>
+
+#include "framework/Boundary.h"
 
 namespace {
 
@@ -44,6 +48,49 @@ private:
     SECURITY_ATTRIBUTES sa_{};
     bool ok_ = false;
 };
+
+// Access to the shared events. Not the full access CreateEvent asks for: that includes
+// WRITE_DAC, which an existing event of ours denies. READ_CONTROL lets a start see who made an
+// event it finds signalled.
+constexpr DWORD kEventAccess = SYNCHRONIZE | EVENT_MODIFY_STATE | READ_CONTROL;
+
+bool IsOwnUser(PSID sid) {
+    HANDLE token = nullptr;
+    if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
+        return false;
+    bool own = false;
+    alignas(TOKEN_USER) BYTE buffer[SECURITY_MAX_SID_SIZE + sizeof(TOKEN_USER) + sizeof(TOKEN_OWNER)];
+    DWORD length = 0;
+    if (GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &length))
+        own = EqualSid(sid, reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid) != FALSE;
+    // The default owner of what this process creates (the Administrators group for an elevated one).
+    if (!own && GetTokenInformation(token, TokenOwner, buffer, sizeof(buffer), &length))
+        own = EqualSid(sid, reinterpret_cast<TOKEN_OWNER*>(buffer)->Owner) != FALSE;
+    CloseHandle(token);
+    return own;
+}
+
+// The object was made by this user, the system or the administrators. An object whose owner
+// cannot be read is not; one the platform keeps no owner for cannot be told apart from ours.
+bool MadeByUsOrTheSystem(HANDLE object) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(object, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return false;
+    const bool trusted = !owner || IsWellKnownSid(owner, WinLocalSystemSid) ||
+                         IsWellKnownSid(owner, WinBuiltinAdministratorsSid) || IsOwnUser(owner);
+    LocalFree(descriptor);
+    return trusted;
+}
+
+bool IsSignalled(HANDLE event) {
+    return WaitForSingleObject(event, 0) == WAIT_OBJECT_0;
+}
+
+bool Owns(DWORD waitResult) {
+    return waitResult == WAIT_OBJECT_0 || waitResult == WAIT_ABANDONED;
+}
 
 }  // namespace
 
@@ -104,7 +151,9 @@ HANDLE CObserveApp::CreateSharedEvent(const wchar_t* pattern) const {
     if (!name)
         return nullptr;
     OpenToEveryoneSecurity security;
-    HANDLE event = CreateEventW(security.get(), TRUE, FALSE, name);
+    HANDLE event = CreateEventExW(security.get(), name, CREATE_EVENT_MANUAL_RESET, kEventAccess);
+    if (!event)
+        event = OpenEventW(kEventAccess, FALSE, name);
     if (!event)
         event = OpenEventW(SYNCHRONIZE | EVENT_MODIFY_STATE, FALSE, name);
     delete[] name;
@@ -125,11 +174,29 @@ HANDLE CObserveApp::CreateSharedMutex(const wchar_t* pattern) const {
     return mutex;
 }
 
-void CObserveApp::TakeMutex(HANDLE& mutex, const wchar_t* pattern) {
+bool CObserveApp::TakeMutex(HANDLE& mutex, const wchar_t* pattern) {
     if (!mutex)
         mutex = CreateSharedMutex(pattern);
-    if (mutex)
-        WaitForSingleObject(mutex, 0);  // owns it unless another process does
+    return mutex && Owns(WaitForSingleObject(mutex, 0));  // owns it unless another process does
+}
+
+bool CObserveApp::SettleSignal(HANDLE event, HANDLE mutex, bool ownsMutex) {
+    if (!event)
+        return false;
+    // Every observer that was waiting when the event was set has been released by it already;
+    // the halt is complete once their mutex is free.
+    const DWORD start = GetTickCount();
+    while (IsSignalled(event)) {
+        if (!ownsMutex && mutex)
+            ownsMutex = Owns(WaitForSingleObject(mutex, 20));
+        else if (!ownsMutex)
+            Sleep(20);
+        if (ownsMutex)
+            return ResetEvent(event) != FALSE;
+        if (GetTickCount() - start >= kHaltSettleMs)
+            return MadeByUsOrTheSystem(event);
+    }
+    return true;
 }
 
 bool CObserveApp::Observe(bool enable) {
@@ -146,9 +213,11 @@ bool CObserveApp::Observe(bool enable) {
         }
         return true;
     }
-    TakeMutex(userMutex_, L"%s-MutexUser");
+    const bool ownsUser = TakeMutex(userMutex_, L"%s-MutexUser");
     const bool result = userMutex_ != nullptr;
-    TakeMutex(allMutex_, L"Global\\%s-MutexAll");
+    const bool ownsAll = TakeMutex(allMutex_, L"Global\\%s-MutexAll");
+    watchUser_ = SettleSignal(userEvent_, userMutex_, ownsUser);
+    watchAll_ = SettleSignal(allEvent_, allMutex_, ownsAll);
     StopWatcher();
     stopEvent_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     thread_ = CreateThread(nullptr, 0, WatcherThread, this, 0, nullptr);
@@ -175,7 +244,10 @@ bool CObserveApp::StopWatcher() {
 }
 
 DWORD WINAPI CObserveApp::WatcherThread(void* param) {
-    auto* self = static_cast<CObserveApp*>(param);
+    return CallGuarded([param] { return Watch(static_cast<CObserveApp*>(param)); }, [] { return DWORD{0}; });
+}
+
+DWORD CObserveApp::Watch(CObserveApp* self) {
     // A missing event must not make the wait fail at once: wait only on the handles we have,
     // keeping their meaning.
     HANDLE handles[3];
@@ -185,11 +257,11 @@ DWORD WINAPI CObserveApp::WatcherThread(void* param) {
         handles[count] = self->stopEvent_;
         meaning[count++] = 0;
     }
-    if (self->allEvent_) {
+    if (self->allEvent_ && self->watchAll_) {
         handles[count] = self->allEvent_;
         meaning[count++] = 1;
     }
-    if (self->userEvent_) {
+    if (self->userEvent_ && self->watchUser_) {
         handles[count] = self->userEvent_;
         meaning[count++] = 2;
     }

@@ -23,7 +23,20 @@ public:
     // true: take the mutexes where possible and (re)start the watcher; the result says
     // whether a user mutex handle exists. false: release the mutexes and ask the watcher to
     // stop, without waiting.
+    //
+    // The events are manual-reset and stay signalled as long as any process holds a handle to
+    // them, so one found signalled at this point may be left over from a halt that has long
+    // completed. It is judged before the watcher starts:
+    //  - when the event's mutex is ours now, or becomes ours within kHaltSettleMs (the observers
+    //    that were running have ended: that is how their mutex is freed), the halt is complete:
+    //    the event is reset and watched. One we cannot reset is not ours to trust: not watched.
+    //  - when another process still holds the mutex after that, the halt is still going on if
+    //    the event was made by our own user, the system or the administrators: it is watched and
+    //    ends this process at once. An event another user made is not trusted: not watched.
+    // An event found unsignalled is always watched, whoever made it: "/HaltAll" of any user
+    // ends every observer.
     bool Observe(bool enable);
+    static constexpr DWORD kHaltSettleMs = 2000;
     // Ends the watcher; false when it had to be terminated after 2 s.
     bool StopWatcher();
 
@@ -42,9 +55,13 @@ public:
 
 private:
     static DWORD WINAPI WatcherThread(void* param);
+    static DWORD Watch(CObserveApp* self);
     HANDLE CreateSharedEvent(const wchar_t* pattern) const;
     HANDLE CreateSharedMutex(const wchar_t* pattern) const;
-    void TakeMutex(HANDLE& mutex, const wchar_t* pattern);
+    // True when this thread owns the mutex afterwards.
+    bool TakeMutex(HANDLE& mutex, const wchar_t* pattern);
+    // Whether the watcher may wait on `event` (see Observe).
+    static bool SettleSignal(HANDLE event, HANDLE mutex, bool ownsMutex);
 
     HANDLE userMutex_ = nullptr;
     HANDLE allMutex_ = nullptr;
@@ -55,4 +72,6 @@ private:
     wchar_t* instanceName_ = nullptr;
     HWND notifyWindow_ = nullptr;
     IObserveEvent* callback_ = nullptr;
+    bool watchUser_ = false;
+    bool watchAll_ = false;
 };

@@ -16,10 +16,6 @@ constexpr int kMarkerColumn = 40;
 constexpr int kStripExtra = 10;
 constexpr int kTextGap = 7;
 
-const wchar_t* EntryText(ULONG_PTR itemData) {
-    return itemData ? reinterpret_cast<const wchar_t*>(itemData) : L"";
-}
-
 void Fill(HDC dc, const RECT& rect, COLORREF colour) {
     // ExtTextOut with ETO_OPAQUE fills with the background colour without a brush.
     const COLORREF previous = SetBkColor(dc, colour);
@@ -51,8 +47,54 @@ const CImageComboBox::Metrics& CImageComboBox::SharedMetrics() {
 int CImageComboBox::InsertEntry(int index, const wchar_t* text) {
     if (!hwnd())
         return CB_ERR;
-    return static_cast<int>(SendMessageW(hwnd(), CB_INSERTSTRING, static_cast<WPARAM>(index),
-                                         reinterpret_cast<LPARAM>(text)));
+    auto copy = std::make_unique<std::wstring>(text ? text : L"");
+    inserting_ = true;
+    const int result = static_cast<int>(
+        SendMessageW(hwnd(), CB_INSERTSTRING, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(copy->c_str())));
+    inserting_ = false;
+    if (result >= 0)
+        texts_.push_back(std::move(copy));
+    return result;
+}
+
+const wchar_t* CImageComboBox::EntryText(ULONG_PTR itemData) const {
+    for (const auto& text : texts_) {
+        if (reinterpret_cast<ULONG_PTR>(text->c_str()) == itemData)
+            return text->c_str();
+    }
+    return L"";
+}
+
+LRESULT CImageComboBox::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+    case CB_SETITEMDATA:
+        if (!inserting_)
+            return CB_ERR;
+        break;
+    case CB_RESETCONTENT: {
+        const LRESULT result = DefaultHandler(msg, wParam, lParam);
+        texts_.clear();
+        return result;
+    }
+    case CB_DELETESTRING: {
+        const ULONG_PTR data = static_cast<ULONG_PTR>(SendMessageW(hwnd(), CB_GETITEMDATA, wParam, 0));
+        const LRESULT result = DefaultHandler(msg, wParam, lParam);
+        if (result != CB_ERR) {
+            for (auto it = texts_.begin(); it != texts_.end(); ++it) {
+                if (reinterpret_cast<ULONG_PTR>((*it)->c_str()) == data) {
+                    texts_.erase(it);
+                    break;
+                }
+            }
+        }
+        return result;
+    }
+    default:
+        break;
+    }
+    return DefaultHandler(msg, wParam, lParam);
 }
 
 std::optional<LRESULT> CImageComboBox::OnReflectedMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "framework/Control.h"
 
@@ -16,14 +18,18 @@ class Graphics;
 // (DpiX()) and hands them to LoadImages; they are decoded once and live as long as the object; a
 // GDI+ session must be running.
 // The template control is a CBS_DROPDOWNLIST | CBS_OWNERDRAWFIXED combo box without
-// CBS_HASSTRINGS: an entry's text is the string its item data points to.
+// CBS_HASSTRINGS: an entry's item data points to its text. The texts are the control's own
+// copies, and item data is only ever read as one of them: entries come from InsertEntry alone.
+// CB_ADDSTRING, CB_INSERTSTRING and CB_SETITEMDATA from anyone else (another process can send
+// them) are refused with CB_ERR, and an entry that still gets in some other way (LB_ADDSTRING to
+// the list window) is drawn without text, never by following its item data.
 class CImageComboBox : public CControlBase {
 public:
     CImageComboBox();
     ~CImageComboBox() override;
 
-    // Inserts an entry at `index` (-1: at the end) whose text is `text`. The caller keeps the
-    // text alive as long as the entry. Returns the index, or a CB_ERR value.
+    // Inserts an entry at `index` (-1: at the end) whose text is a copy of `text`. Returns the
+    // index, or a CB_ERR value.
     int InsertEntry(int index, const wchar_t* text);
 
     // PNG resources of the calling module: the open list's marker and the three entries' icons.
@@ -45,9 +51,17 @@ public:
 
     std::optional<LRESULT> OnReflectedMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+protected:
+    LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+
 private:
     void DrawItem(const DRAWITEMSTRUCT& item);
     LRESULT CompareItem(const COMPAREITEMSTRUCT& item) const;
+    // The text of an entry whose item data is one of our copies; empty for anything else.
+    const wchar_t* EntryText(ULONG_PTR itemData) const;
+
+    std::vector<std::unique_ptr<std::wstring>> texts_;
+    bool inserting_ = false;
 
     int dpiX_ = 96, dpiY_ = 96;
     std::unique_ptr<Gdiplus::Bitmap> markerImage_;

@@ -17,6 +17,9 @@ public:
     void Detach();
     HWND hwnd() const { return hwnd_; }
 
+    // The object attached to `hwnd`, a window of this thread, or null. Only our own subclass
+    // procedure answers the question: other processes can set a window's properties and data, but
+    // cannot subclass it.
     static CControlBase* FromHandle(HWND hwnd);
 
     // WM_DRAWITEM, WM_MEASUREITEM, WM_COMPAREITEM, WM_DELETEITEM, WM_COMMAND and WM_NOTIFY
@@ -26,6 +29,8 @@ public:
     }
 
 protected:
+    // An exception that leaves it is caught at the subclass procedure; the message then gets
+    // DefSubclassProc.
     virtual LRESULT HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
         return DefaultHandler(msg, wParam, lParam);
     }

@@ -1,9 +1,44 @@
 #include "framework/Dialog.h"
 
+#include <commctrl.h>
+
+#include <utility>
+
+#include "framework/Boundary.h"
 #include "framework/Control.h"
+#include "framework/Resources.h"
+#include "framework/WindowSearch.h"
+
+namespace {
+
+// The dialog this thread is creating: only its WM_INITDIALOG binds.
+thread_local CDialogBase* t_creating = nullptr;
+
+// Owner-draw and notification messages carry a pointer to a structure. The dialog's own children
+// send them on the dialog's thread. Any other process can post or send them too, with an address
+// that means nothing here: the size of the structure to check before anything reads it.
+size_t PointerMessageSize(UINT msg) {
+    switch (msg) {
+    case WM_DRAWITEM:
+        return sizeof(DRAWITEMSTRUCT);
+    case WM_MEASUREITEM:
+        return sizeof(MEASUREITEMSTRUCT);
+    case WM_COMPAREITEM:
+        return sizeof(COMPAREITEMSTRUCT);
+    case WM_DELETEITEM:
+        return sizeof(DELETEITEMSTRUCT);
+    case WM_NOTIFY:
+        return sizeof(NMHDR);
+    default:
+        return 0;
+    }
+}
+
+}  // namespace
 
 CDialogBase::~CDialogBase() {
     if (hwnd_) {
+        WithdrawRole();
         SetWindowLongPtrW(hwnd_, DWLP_USER, 0);
         HWND hwnd = hwnd_;
         hwnd_ = nullptr;
@@ -14,7 +49,18 @@ CDialogBase::~CDialogBase() {
 }
 
 CDialogBase* CDialogBase::FromHandle(HWND hwnd) {
-    return reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    auto* self = reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (!self || !IsReadableMemory(self, sizeof(CDialogBase)) || self->hwnd_ != hwnd)
+        return nullptr;
+    return self;
+}
+
+HWND CDialogBase::CreateFromTemplate(HWND parent) {
+    CDialogBase* const outer = std::exchange(t_creating, this);
+    HWND created = CreateDialogParamW(res::ModuleOr(module_), MAKEINTRESOURCEW(templateId_), parent, StaticDialogProc,
+                                      reinterpret_cast<LPARAM>(this));
+    t_creating = outer;
+    return created;
 }
 
 INT_PTR CDialogBase::DoModal(HWND owner) {
@@ -23,10 +69,9 @@ INT_PTR CDialogBase::DoModal(HWND owner) {
         EnableWindow(owner, FALSE);
     modal_ = true;
     ended_ = false;
+    endedByQuit_ = false;
     result_ = -1;
-    HWND created = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), owner,
-                                      StaticDialogProc, reinterpret_cast<LPARAM>(this));
-    if (!created) {
+    if (!CreateFromTemplate(owner)) {
         if (ownerWasEnabled)
             EnableWindow(owner, TRUE);
         modal_ = false;
@@ -40,6 +85,7 @@ INT_PTR CDialogBase::DoModal(HWND owner) {
         const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
         if (got == 0) {
             // Keep WM_QUIT for the outer loop.
+            endedByQuit_ = true;
             PostQuitMessage(static_cast<int>(msg.wParam));
             break;
         }
@@ -54,6 +100,7 @@ INT_PTR CDialogBase::DoModal(HWND owner) {
         TranslateMessage(&msg);
         DispatchMessageW(&msg);
     }
+    WithdrawRole();
 
     // Re-enable the owner before the dialog goes so that activation returns to it.
     if (ownerWasEnabled)
@@ -67,9 +114,7 @@ INT_PTR CDialogBase::DoModal(HWND owner) {
 bool CDialogBase::Create(HWND parent) {
     modal_ = false;
     ended_ = false;
-    HWND created = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(templateId_), parent,
-                                      StaticDialogProc, reinterpret_cast<LPARAM>(this));
-    if (!created)
+    if (!CreateFromTemplate(parent))
         return false;
     if (CAppBase::Instance() && !filterRegistered_) {
         CAppBase::Instance()->AddMessageFilter(this);
@@ -84,12 +129,25 @@ void CDialogBase::Destroy() {
 }
 
 void CDialogBase::EndDialog(INT_PTR result) {
+    WithdrawRole();
     result_ = result;
     ended_ = true;
     if (!modal_)
         Destroy();
     else if (hwnd_)
         PostMessageW(hwnd_, WM_NULL, 0, 0);  // wakes the modal loop
+}
+
+void CDialogBase::AnnounceRole(const wchar_t* name) {
+    WithdrawRole();
+    if (hwnd_ && name && winsearch::SetRoleProp(hwnd_, name))
+        role_ = name;
+}
+
+void CDialogBase::WithdrawRole() {
+    if (role_ && hwnd_)
+        winsearch::RemoveRoleProp(hwnd_, role_);
+    role_ = nullptr;
 }
 
 std::optional<LRESULT> CDialogBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -107,14 +165,23 @@ std::optional<LRESULT> CDialogBase::HandleMessage(UINT msg, WPARAM wParam, LPARA
 }
 
 std::optional<LRESULT> CDialogBase::ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam) {
+    // The structure has been checked by the dialog procedure: readable, from this thread.
     HWND child = nullptr;
     switch (msg) {
-    case WM_DRAWITEM:
-        child = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam)->hwndItem;
+    case WM_DRAWITEM: {
+        const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_MENU)
+            return std::nullopt;
+        child = item->hwndItem;
         break;
-    case WM_MEASUREITEM:
-        child = GetDlgItem(hwnd_, static_cast<int>(reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam)->CtlID));
+    }
+    case WM_MEASUREITEM: {
+        const auto* item = reinterpret_cast<const MEASUREITEMSTRUCT*>(lParam);
+        if (item->CtlType == ODT_MENU)
+            return std::nullopt;
+        child = GetDlgItem(hwnd_, static_cast<int>(item->CtlID));
         break;
+    }
     case WM_COMPAREITEM:
         child = reinterpret_cast<const COMPAREITEMSTRUCT*>(lParam)->hwndItem;
         break;
@@ -130,39 +197,63 @@ std::optional<LRESULT> CDialogBase::ReflectToControl(UINT msg, WPARAM wParam, LP
     default:
         return std::nullopt;
     }
-    CControlBase* control = child ? CControlBase::FromHandle(child) : nullptr;
+    // Only our own children on this thread, and only those with one of our control objects.
+    if (!child || !IsChild(hwnd_, child) || GetWindowThreadProcessId(child, nullptr) != GetCurrentThreadId())
+        return std::nullopt;
+    CControlBase* control = CControlBase::FromHandle(child);
     if (!control)
         return std::nullopt;
     return control->OnReflectedMessage(msg, wParam, lParam);
 }
 
 INT_PTR CALLBACK CDialogBase::StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    CDialogBase* self = nullptr;
+    return CallGuarded([&] { return DialogProc(hwnd, msg, wParam, lParam); }, [] { return INT_PTR{FALSE}; });
+}
+
+INT_PTR CDialogBase::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    CDialogBase* self = FromHandle(hwnd);
     if (msg == WM_INITDIALOG) {
-        self = reinterpret_cast<CDialogBase*>(lParam);
+        // Only the dialog this thread is creating binds, once. A WM_INITDIALOG that arrives later,
+        // from any process, neither rebinds the window nor reaches the object again; its lParam
+        // is compared, never read.
+        if (self || InSendMessage() || !t_creating || reinterpret_cast<CDialogBase*>(lParam) != t_creating)
+            return FALSE;
+        self = t_creating;
         self->hwnd_ = hwnd;
         SetWindowLongPtrW(hwnd, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
-        std::optional<LRESULT> handled = self->HandleMessage(msg, wParam, lParam);
-        return handled ? static_cast<INT_PTR>(*handled) : self->OnInitDialog();
+        return CallGuarded(
+            [&]() -> INT_PTR {
+                std::optional<LRESULT> handled = self->HandleMessage(msg, wParam, lParam);
+                return handled ? static_cast<INT_PTR>(*handled) : self->OnInitDialog();
+            },
+            [] { return INT_PTR{TRUE}; });
     }
-    self = FromHandle(hwnd);
     if (!self)
         return FALSE;
 
-    std::optional<LRESULT> result = self->ReflectToControl(msg, wParam, lParam);
-    if (!result)
-        result = self->HandleMessage(msg, wParam, lParam);
-
     if (msg == WM_NCDESTROY) {
+        CallGuarded([&] { (void)self->HandleMessage(msg, wParam, lParam); }, [] {});
+        self->WithdrawRole();
         SetWindowLongPtrW(hwnd, DWLP_USER, 0);
         self->hwnd_ = nullptr;
         if (self->filterRegistered_ && CAppBase::Instance()) {
             CAppBase::Instance()->RemoveMessageFilter(self);
             self->filterRegistered_ = false;
         }
-        self->OnFinalMessage();
+        CallGuarded([&] { self->OnFinalMessage(); }, [] {});
         return FALSE;
     }
+    if (msg == WM_DESTROY)
+        self->WithdrawRole();
+    // Another thread's owner-draw or notification message is never one of our children's (and
+    // the system does not even copy WM_NOTIFY across processes); a posted one may point anywhere.
+    if (const size_t size = PointerMessageSize(msg);
+        size && (InSendMessage() || !IsReadableMemory(reinterpret_cast<const void*>(lParam), size)))
+        return FALSE;
+
+    std::optional<LRESULT> result = self->ReflectToControl(msg, wParam, lParam);
+    if (!result)
+        result = self->HandleMessage(msg, wParam, lParam);
     if (!result)
         return FALSE;
     switch (msg) {

@@ -10,13 +10,17 @@
 // message first in PreTranslateMessage, before the dialog manager's keyboard handling.
 class CDialogBase : public CMessageFilter {
 public:
-    explicit CDialogBase(UINT templateId) : templateId_(templateId) {}
+    // The template is dialog resource `templateId` of `module`, res::Module() when null (the
+    // module that holds this code: a plug-in's own DLL, not the host's executable).
+    explicit CDialogBase(UINT templateId, HINSTANCE module = nullptr) : templateId_(templateId), module_(module) {}
     ~CDialogBase() override;
     CDialogBase(const CDialogBase&) = delete;
     CDialogBase& operator=(const CDialogBase&) = delete;
 
     // Disables the owner, creates the dialog, runs the loop until EndDialog, re-enables the
-    // owner, destroys the dialog and returns the result.
+    // owner, destroys the dialog and returns the result. A WM_QUIT ends the loop too: it is posted
+    // again for the loop outside, EndedByQuit() tells, and the result is -1 (as when the dialog
+    // cannot be created).
     INT_PTR DoModal(HWND owner = nullptr);
     // Modeless: the dialog stays until Destroy; it registers itself as a message filter with
     // the application while it lives.
@@ -26,30 +30,48 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     bool IsModalRunning() const { return modal_ && !ended_; }
+    bool EndedByQuit() const { return endedByQuit_; }
 
     bool PreTranslateMessage(MSG& msg) override { return false; }
 
+    // The object bound to `hwnd`, or null. Any process may overwrite a window's dialog data, so a
+    // value that is not one of our dialogs bound to this very window counts as no object.
     static CDialogBase* FromHandle(HWND hwnd);
 
 protected:
     // Return a value when the message was handled, nothing for the dialog manager's default
-    // processing. The base turns the value into the dialog procedure's return protocol.
+    // processing. The base turns the value into the dialog procedure's return protocol. An
+    // exception that leaves it is caught at the dialog procedure and means default processing.
+    // Owner-draw and notification messages reach it only when their structure is this process's
+    // memory and was not sent from another thread (see the dialog procedure).
     virtual std::optional<LRESULT> HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     // Called for WM_INITDIALOG; return TRUE to let the system set the focus.
     virtual BOOL OnInitDialog() { return TRUE; }
     virtual void OnFinalMessage() {}
 
+    // Gives the window the role property `name` (framework/WindowSearch.h) by which other
+    // processes find it. The property goes as soon as the dialog begins to end (EndDialog, a modal
+    // loop ended by WM_QUIT, destruction), so that a window on its way out is never chosen.
+    // `name` must outlive the dialog (a literal).
+    void AnnounceRole(const wchar_t* name);
+
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
 
 private:
     static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+    HWND CreateFromTemplate(HWND parent);
     // Owner-draw and notification messages go to the control object attached to the child.
     std::optional<LRESULT> ReflectToControl(UINT msg, WPARAM wParam, LPARAM lParam);
+    void WithdrawRole();
 
     UINT templateId_;
+    HINSTANCE module_;
     HWND hwnd_ = nullptr;
     bool modal_ = false;
     bool ended_ = false;
+    bool endedByQuit_ = false;
     bool filterRegistered_ = false;
     INT_PTR result_ = 0;
+    const wchar_t* role_ = nullptr;
 };

@@ -1,5 +1,7 @@
 #include "framework/WindowSearch.h"
 
+#include "framework/Boundary.h"
+
 namespace winsearch {
 namespace {
 
@@ -9,12 +11,16 @@ struct PropSearch {
 };
 
 BOOL CALLBACK FindPropProc(HWND hwnd, LPARAM lParam) {
-    auto* search = reinterpret_cast<PropSearch*>(lParam);
-    if (GetPropW(hwnd, search->name) != nullptr) {
-        search->found = hwnd;
-        return FALSE;
-    }
-    return TRUE;
+    return CallGuarded(
+        [&]() -> BOOL {
+            auto* search = reinterpret_cast<PropSearch*>(lParam);
+            if (GetPropW(hwnd, search->name) != nullptr) {
+                search->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        [] { return BOOL{FALSE}; });
 }
 
 }  // namespace

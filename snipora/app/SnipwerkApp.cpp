@@ -13,6 +13,7 @@
 #include "common/TempClipFiles.h"
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
+#include "snipora/core/LaunchRequests.h"
 #include "snipora/core/Messages.h"
 #include "snipora/core/SiblingPrograms.h"
 #include "snipora/logic/SniporaSwitches.h"
@@ -26,6 +27,29 @@ namespace {
 constexpr wchar_t kInstanceMutex[] = L"Local\\Snipwerk_{2215D0BF-E812-462C-925E-73C03E651652}";
 constexpr wchar_t kToolbarProgram[] = L"Toolbarist.exe";
 constexpr DWORD kWriteGraceMs = 2000;
+
+// A running copy shows no receiver for a moment while one window ends and the next is made, and
+// for its first second while it starts. Without a window manager (Wine on a bare X screen) that
+// moment grows to about 4 s: Wine waits up to 2 s for each managed window it hides, the clip
+// window and its tool window. A second start that finds the copy's mutex keeps looking this long.
+constexpr DWORD kHandOverSearchMs = 8000;
+constexpr DWORD kHandOverSearchStepMs = 25;
+
+bool RunningCopyExists() {
+    HANDLE mutex = OpenMutexW(SYNCHRONIZE, FALSE, kInstanceMutex);
+    if (!mutex)
+        return false;
+    CloseHandle(mutex);
+    return true;
+}
+
+// WM_QUIT ends the modal loops (the framework posts it again for the loop outside); the resident
+// program itself ends only through the shutdown events, so the main loop drops it here.
+void DiscardQuit() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {
+    }
+}
 
 void CloseWindowWithProp(const wchar_t* prop) {
     if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
@@ -88,13 +112,18 @@ void CSnipwerkApp::UnInstall() {
 bool CSnipwerkApp::HandOverToRunningCopy() {
     for (const wchar_t* prop : {kPropVersionWindow, kPropCopyWarningWindow, kPropSettingWindow, kPropViderWarningWindow})
         CloseWindowWithProp(prop);
-    for (const wchar_t* prop : {kPropClipWindow, kPropEditWindow}) {
-        if (HWND window = winsearch::FindTopLevelWindowWithProp(prop)) {
-            PostMessageW(window, WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam);
-            return true;
+    const DWORD start = GetTickCount();
+    for (;;) {
+        for (const wchar_t* prop : {kPropClipWindow, kPropEditWindow}) {
+            HWND window = winsearch::FindTopLevelWindowWithProp(prop);
+            // A post fails only when the window was destroyed after the search found it.
+            if (window && PostMessageW(window, WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam))
+                return true;
         }
+        if (!RunningCopyExists() || GetTickCount() - start >= kHandOverSearchMs)
+            return false;
+        Sleep(kHandOverSearchStepMs);
     }
-    return false;
 }
 
 bool CSnipwerkApp::RunSwitch() {
@@ -135,6 +164,9 @@ bool CSnipwerkApp::RunSwitch() {
 }
 
 bool CSnipwerkApp::InitInstance() {
+    // COM single-threaded on the window thread, before any window: the file dialog needs it (Wine
+    // forgives its absence, Windows does not).
+    com_ = std::make_unique<ComApartment>(COINIT_APARTMENTTHREADED);
     INITCOMMONCONTROLSEX icc{sizeof(icc), 0xFF};
     InitCommonControlsEx(&icc);
     gdiplus_ = std::make_unique<GdiplusSession>();
@@ -164,49 +196,64 @@ void CSnipwerkApp::RunMainLoop() {
     clipMgr_ = std::make_unique<CClipMgr>();
     CSnipwerkDlg clipWindow;
     clipWindow.SetClipMgr(clipMgr_.get());
+    // Clear the captured flag, reset window and clip manager, then start the next clip at once or
+    // wait hidden for a request.
+    const auto startOver = [&](bool autoStart) {
+        clipWindow.SetCaptured(false);
+        clipWindow.Reset();
+        clipMgr_->Reset();
+        clipWindow.SetAutoStart(autoStart);
+    };
     for (;;) {
+        // A request that reached the previous window on its way out is served by this one.
+        if (launchrequest::TakePending())
+            startOver(true);
         const INT_PTR clipResult = clipWindow.DoModal(nullptr);
+        if (clipWindow.EndedByQuit()) {
+            // Like a cancelled clip: the copy stays resident and waits for the next request.
+            DiscardQuit();
+            startOver(false);
+            continue;
+        }
         if (clipResult == kResultRestartCapture) {
-            clipWindow.Reset();
-            clipMgr_->Reset();
-            clipWindow.SetCaptured(false);
-            clipWindow.SetAutoStart(true);
+            startOver(true);
             continue;
         }
         if (clipResult == IDCANCEL) {
-            clipWindow.SetCaptured(false);
-            clipWindow.Reset();
-            clipMgr_->Reset();
-            clipWindow.SetAutoStart(false);
+            startOver(false);
             continue;
         }
         if (clipResult == -1) {
-            // The window could not be created: wait instead of spinning.
+            // The window could not be created: forget the clip and wait instead of spinning.
+            startOver(false);
             Sleep(1000);
             continue;
         }
         if (clipResult == kResultClipReady) {
+            // A request that came as the clip finished would end the editor at once.
+            if (launchrequest::TakePending()) {
+                startOver(true);
+                continue;
+            }
             INT_PTR editResult = 0;
+            bool editorQuit = false;
             {
                 CPicEditDialog editor;
                 editor.SetClipManager(clipMgr_.get());
                 editResult = editor.DoModal(nullptr);
+                editorQuit = editor.EndedByQuit();
             }
-            if (editResult == CPicEditDialog::kResultBack)
+            if (editorQuit)
+                DiscardQuit();
+            else if (editResult == CPicEditDialog::kResultBack)
                 continue;  // the same frozen screen again: nothing is reset
-            if (editResult == CPicEditDialog::kResultNewClip) {
-                clipWindow.SetCaptured(false);
-                clipWindow.Reset();
-                clipMgr_->Reset();
-                clipWindow.SetAutoStart(true);
+            else if (editResult == CPicEditDialog::kResultNewClip) {
+                startOver(true);
                 continue;
             }
         }
         // The editor was closed (or the session ends): wait hidden for the next request.
-        clipWindow.SetCaptured(false);
-        clipWindow.Reset();
-        clipMgr_->Reset();
-        clipWindow.SetAutoStart(false);
+        startOver(false);
     }
 }
 

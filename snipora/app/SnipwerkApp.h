@@ -5,6 +5,7 @@
 
 #include "common/ObserveApp.h"
 #include "framework/App.h"
+#include "framework/ComHelpers.h"
 #include "framework/GdiplusSession.h"
 
 class CClipMgr;
@@ -29,12 +30,15 @@ private:
     // True when the process must become resident.
     bool RunSwitch();
     // Closes the notice, settings and about windows of a running copy, then passes the start
-    // request to its clip window or editor. False when no running copy took it.
+    // request to its clip window or editor. While the copy's mutex exists but neither window
+    // does (the copy is starting, or between two windows), it keeps looking for a few seconds.
+    // False when no running copy took it.
     bool HandOverToRunningCopy();
     void Install();
     void UnInstall();
     void RunMainLoop();
 
+    std::unique_ptr<ComApartment> com_;
     CObserveApp observer_;
     std::unique_ptr<CClipMgr> clipMgr_;
     std::unique_ptr<GdiplusSession> gdiplus_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "snipora/core/ClipShapeSetting.h"
+#include "snipora/core/LaunchRequests.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/SessionHelpers.h"
@@ -49,6 +50,11 @@ BOOL CSnipwerkDlg::OnInitDialog() {
     // Palm contacts are delivered too; touch may be missing altogether, which is fine.
     RegisterTouchWindow(hwnd(), TWF_WANTPALM);
 
+    // Findable before a clip starts, so that requests sent while it starts queue up here.
+    AnnounceRole(kPropClipWindow);
+    winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
+    winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
+
     if (captured_) {
         // Back from the editor: the same screenshot under a fresh mask.
         WindowDc dc(hwnd());
@@ -59,14 +65,18 @@ BOOL CSnipwerkDlg::OnInitDialog() {
     } else if (autoStart_) {
         Sleep(200);
         BeginClip();
+        JoinQueuedRequests();
     } else {
         HideWaiting();
     }
-
-    winsearch::SetRoleProp(hwnd(), kPropClipWindow);
-    winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
-    winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
     return FALSE;  // the keyboard focus is left alone
+}
+
+void CSnipwerkDlg::JoinQueuedRequests() {
+    // Requests that came while this clip was being started are served by it: a burst of them
+    // gives one clip, not a restart for each.
+    if (captured_)
+        launchCount_ += launchrequest::DropQueued(hwnd());
 }
 
 void CSnipwerkDlg::HideWaiting() {
@@ -345,11 +355,16 @@ bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
 
 void CSnipwerkDlg::OnClipLaunch() {
     ++launchCount_;
+    if (!IsModalRunning()) {
+        launchrequest::MarkPending();  // on its way out: the next clip window takes it
+        return;
+    }
     if (captured_) {
         EndDialog(kResultRestartCapture);
         return;
     }
     BeginClip();
+    JoinQueuedRequests();
 }
 
 void CSnipwerkDlg::OnDisplayChange() {
@@ -427,6 +442,10 @@ std::optional<LRESULT> CSnipwerkDlg::HandleMessage(UINT msg, WPARAM wParam, LPAR
         return 0;
     case WM_DESTROY:
         Reset();
+        return std::nullopt;
+    case WM_NCDESTROY:
+        // The system drops what is still queued for a destroyed window.
+        launchrequest::KeepQueued(hwnd());
         return std::nullopt;
     case WM_DISPLAYCHANGE:
         OnDisplayChange();

@@ -58,6 +58,7 @@ private:
     void OnSetShape(LPARAM shape);
     bool OnTouch(WPARAM wParam, LPARAM lParam);
     void OnClipLaunch();
+    void JoinQueuedRequests();
     void OnDisplayChange();
     void ShowToolWindow(bool visible);
     void KeepToolWindowAbove();

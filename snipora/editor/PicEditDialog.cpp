@@ -11,6 +11,7 @@
 #include "framework/GdiScopes.h"
 #include "framework/Resources.h"
 #include "framework/WindowSearch.h"
+#include "snipora/core/LaunchRequests.h"
 #include "snipora/core/Messages.h"
 #include "snipora/capture/ClipMgr.h"
 #include "snipora/logic/EditGeometry.h"
@@ -149,7 +150,7 @@ BOOL CPicEditDialog::OnInitDialog() {
     RememberWindowRect();
 
     SetWindowTextW(hwnd(), res::LoadStr(IDS_EDIT_TITLE).c_str());
-    winsearch::SetRoleProp(hwnd(), kPropEditWindow);
+    AnnounceRole(kPropEditWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
 
     ShowWindow(hwnd(), SW_SHOW);
@@ -676,7 +677,9 @@ void CPicEditDialog::OnCancel() {
 void CPicEditDialog::OnClipLaunch() {
     if (!IsWindow(hwnd()))
         return;
-    if (saving_ || promptOpen_)
+    if (!IsModalRunning())
+        launchrequest::MarkPending();  // closing: the next clip window takes it
+    else if (saving_ || promptOpen_)
         BringToFront();
     else
         EndDialog(kResultNewClip);
@@ -898,7 +901,10 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         background_.Reset();
         zoomBoxBrush_.reset();
         statusBrush_.reset();
-        winsearch::RemoveRoleProp(hwnd(), kPropEditWindow);
+        return std::nullopt;
+    case WM_NCDESTROY:
+        // The system drops what is still queued for a destroyed window.
+        launchrequest::KeepQueued(hwnd());
         return std::nullopt;
     default:
         return std::nullopt;

@@ -3,6 +3,7 @@
 #include <shlobj.h>
 #include <tlhelp32.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -112,6 +113,10 @@ protected:
                                     ms);
     }
     static std::string ToolbaristLog() { return testsupport::ReadFileBytes(TempFolder() + L"Toolbarist.log"); }
+    static HWND ClipWindow() { return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow"); }
+    static bool WaitForVisibleClip(DWORD ms = 15000) {
+        return testsupport::WaitFor([] { return ClipWindow() && IsWindowVisible(ClipWindow()); }, ms);
+    }
 };
 
 TEST_F(SniporaStartup, PlainStartStaysResidentAndWritesPenLaunchDefaults) {
@@ -273,6 +278,116 @@ TEST_F(SniporaStartup, InstallRunsTheToolbarToolAndStoresTheNoteAppId) {
         15000))
         << ToolbaristLog();
     EXPECT_FALSE(testsupport::FileExists(shortcut));
+}
+
+TEST_F(SniporaStartup, QuitSentToTheClipWindowOrItsThreadOnlyCancelsThatClip) {
+    for (const bool toThread : {false, true}) {
+        Child resident;
+        ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));
+        ASSERT_TRUE(WaitForVisibleClip());
+        HWND clip = ClipWindow();
+        const DWORD thread = GetWindowThreadProcessId(clip, nullptr);
+        if (toThread)
+            PostThreadMessageW(thread, WM_QUIT, 0, 0);
+        else
+            PostMessageW(clip, WM_QUIT, 0, 0);
+        // One new clip window, hidden, waiting for a request: not the frozen screen again and
+        // again.
+        std::set<HWND> windows;
+        bool shown = false;
+        testsupport::WaitFor(
+            [&] {
+                HWND now = ClipWindow();
+                if (now && now != clip) {
+                    windows.insert(now);
+                    shown = shown || IsWindowVisible(now);
+                }
+                return false;
+            },
+            3500);
+        EXPECT_EQ(resident.Wait(0), static_cast<DWORD>(STILL_ACTIVE)) << (toThread ? "thread" : "window");
+        EXPECT_EQ(windows.size(), 1u) << (toThread ? "thread" : "window");
+        EXPECT_FALSE(shown) << (toThread ? "thread" : "window");
+        // Still the resident copy: a request starts a clip.
+        EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+        EXPECT_TRUE(WaitForVisibleClip(10000));
+        EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/HaltAll"), 0u);
+        EXPECT_EQ(resident.Wait(10000), 0u);
+    }
+}
+
+TEST_F(SniporaStartup, ResidentStartAfterAHaltStaysWhileAnotherProcessStillHoldsTheEvents) {
+    Child first;
+    ASSERT_TRUE(testsupport::Start(first, Snipora(), L""));
+    ASSERT_TRUE(WaitForClipWindow());
+    // Another process holds both shutdown events without observing them (as any Snipora process
+    // does from its start, a hand-over for one), so the signal outlives the halt.
+    Child holder;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eHolderReady");
+    ASSERT_TRUE(testsupport::Start(holder, testsupport::TestFolder() + L"observe_child.exe",
+                                   L"construct 0 SnipE2eHolderReady \"" + TempFolder() + L"e2e-holder.txt\""));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Halt"), 0u);
+    EXPECT_EQ(first.Wait(10000), 0u);
+    ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 5000));
+
+    Child second;
+    ASSERT_TRUE(testsupport::Start(second, Snipora(), L""));
+    EXPECT_TRUE(WaitForClipWindow()) << "the new resident copy ended at once";
+    EXPECT_EQ(second.Wait(1000), static_cast<DWORD>(STILL_ACTIVE));
+    // Halting still works, for this session and for all.
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Halt"), 0u);
+    EXPECT_EQ(second.Wait(10000), 0u);
+    Child third;
+    ASSERT_TRUE(testsupport::Start(third, Snipora(), L""));
+    EXPECT_TRUE(WaitForClipWindow());
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/HaltAll"), 0u);
+    EXPECT_EQ(third.Wait(10000), 0u);
+    holder.Kill();
+}
+
+struct DialogSearch {
+    DWORD process;
+    HWND dialog;
+};
+
+BOOL CALLBACK FindDialogOfProcess(HWND hwnd, LPARAM lParam) {
+    auto* search = reinterpret_cast<DialogSearch*>(lParam);
+    DWORD process = 0;
+    wchar_t className[16] = {};
+    GetWindowThreadProcessId(hwnd, &process);
+    if (process == search->process && GetClassNameW(hwnd, className, 16) && wcscmp(className, L"#32770") == 0) {
+        search->dialog = hwnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Under Wine a thread whose window is activated gets a single-threaded apartment on its own (the
+// input method initialises COM), which hides a program that never initialises it; Windows does
+// no such thing. So the apartment is looked for while the clip window still exists hidden, before
+// the first clip shows it: it must be there already.
+TEST_F(SniporaStartup, WindowThreadIsASingleThreadedComApartmentBeforeAnyWindowShows) {
+    Child resident;
+    ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));
+    DialogSearch search{GetProcessId(resident.pi.hProcess), nullptr};
+    const DWORD start = GetTickCount();
+    while (!search.dialog && GetTickCount() - start < 15000) {
+        EnumWindows(FindDialogOfProcess, reinterpret_cast<LPARAM>(&search));
+        Sleep(search.dialog ? 0 : 2);
+    }
+    ASSERT_NE(search.dialog, nullptr);
+    const DWORD uiThread = GetWindowThreadProcessId(search.dialog, nullptr);
+    // COM gives every single-threaded apartment a message-only window of this class on its
+    // thread.
+    bool apartmentWindow = false;
+    for (HWND w = FindWindowExW(HWND_MESSAGE, nullptr, L"OleMainThreadWndClass", nullptr); w && !apartmentWindow;
+         w = FindWindowExW(HWND_MESSAGE, w, L"OleMainThreadWndClass", nullptr))
+        apartmentWindow = GetWindowThreadProcessId(w, nullptr) == uiThread;
+    ASSERT_FALSE(IsWindowVisible(search.dialog)) << "the clip window showed before the apartment was looked for";
+    EXPECT_TRUE(apartmentWindow);
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <windows.h>
+#include <sddl.h>
 
 #include <atomic>
 #include <memory>
@@ -61,7 +63,9 @@ protected:
         const std::wstring args = std::wstring(mode) + L" " + std::to_wstring(reinterpret_cast<INT_PTR>(notify)) +
                                   L" " + readyName + L" \"" + observer->report + L"\"";
         EXPECT_TRUE(testsupport::Start(observer->child, testsupport::TestFolder() + L"observe_child.exe", args));
-        EXPECT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0) << "child did not get ready";
+        // A child that a signal ends as it starts observing may not get as far as saying so.
+        const HANDLE waits[] = {ready, observer->child.pi.hProcess};
+        EXPECT_LT(WaitForMultipleObjects(2, waits, FALSE, 20000), WAIT_OBJECT_0 + 2) << "child did not get ready";
         CloseHandle(ready);
         return observer;
     }
@@ -155,6 +159,73 @@ TEST_F(ObserveAppTest, ObjectNamesFollowTheInstanceName) {
     EXPECT_NE(byName, nullptr) << "the constructor creates the session's shutdown event";
     if (byName)
         CloseHandle(byName);
+}
+
+// A process that keeps the events open (as every Snipora process does from its start) keeps a
+// signal alive after the halt it carried has ended every observer.
+TEST_F(ObserveAppTest, SignalLeftOverFromACompletedHaltIsClearedForTheNextObserver) {
+    for (const bool all : {false, true}) {
+        CObserveApp holder(L"Snipwerk");
+        HANDLE event = all ? holder.AllShutdownEvent() : holder.UserShutdownEvent();
+        ASSERT_NE(event, nullptr);
+        SetEvent(event);
+        auto observer = StartObserver(L"observe");
+        EXPECT_EQ(observer->child.Wait(1500), static_cast<DWORD>(STILL_ACTIVE)) << (all ? "all" : "user");
+        EXPECT_EQ(WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "reset";
+        SetEvent(event);  // a new halt still ends it
+        EXPECT_EQ(observer->child.Wait(10000), 0u);
+    }
+}
+
+// While another process holds the observers' mutex, a signalled event is a halt in progress, if
+// it was made by our own user; one made by another user is not trusted.
+TEST_F(ObserveAppTest, SignalWhileTheMutexStaysHeldEndsAnObserverOnlyWhenOurUserMadeTheEvent) {
+    struct Case {
+        const wchar_t* mutex;
+        const wchar_t* event;
+        bool foreignOwner;
+        bool ends;
+    };
+    const Case cases[] = {
+        {L"Snipwerk-MutexUser", L"Snipwerk-Shutdown-User", false, true},
+        {L"Snipwerk-MutexUser", L"Snipwerk-Shutdown-User", true, false},
+        {L"Global\\Snipwerk-MutexAll", L"Global\\Snipwerk-Shutdown-All", true, false},
+    };
+    HANDLE token = nullptr;
+    ASSERT_TRUE(OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token));
+    alignas(TOKEN_USER) BYTE user[256];
+    DWORD length = 0;
+    ASSERT_TRUE(GetTokenInformation(token, TokenUser, user, sizeof(user), &length));
+    CloseHandle(token);
+    PSID foreign = nullptr;
+    ASSERT_TRUE(ConvertStringSidToSidW(L"S-1-5-21-1111-2222-3333-1001", &foreign));
+
+    for (const Case& c : cases) {
+        // A process that holds the mutex and does not end: this one.
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, c.mutex);
+        ASSERT_NE(mutex, nullptr);
+        SECURITY_DESCRIPTOR descriptor;
+        InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION);
+        SetSecurityDescriptorDacl(&descriptor, TRUE, nullptr, FALSE);  // open to everyone
+        SetSecurityDescriptorOwner(&descriptor,
+                                   c.foreignOwner ? foreign : reinterpret_cast<TOKEN_USER*>(user)->User.Sid, FALSE);
+        SECURITY_ATTRIBUTES attributes{sizeof(attributes), &descriptor, FALSE};
+        HANDLE event = CreateEventW(&attributes, TRUE, TRUE, c.event);
+        ASSERT_NE(event, nullptr);
+        ASSERT_NE(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS)) << "an earlier test left it open";
+
+        auto observer = StartObserver(L"observe");
+        if (c.ends) {
+            EXPECT_EQ(observer->child.Wait(10000), 0u) << c.event;
+        } else {
+            EXPECT_EQ(observer->child.Wait(1500), static_cast<DWORD>(STILL_ACTIVE)) << c.event;
+            observer->child.Kill();
+        }
+        CloseHandle(event);
+        ReleaseMutex(mutex);
+        CloseHandle(mutex);
+    }
+    LocalFree(foreign);
 }
 
 }  // namespace
