@@ -30,6 +30,9 @@ public:
 
     HWND hwnd() const { return hwnd_; }
     bool IsModalRunning() const { return modal_ && !ended_; }
+    // EndDialog was called (or WM_QUIT ended the modal loop): the dialog is on its way out. A
+    // modeless dialog that was never ended is not.
+    bool IsEnding() const { return ended_ || endedByQuit_; }
     bool EndedByQuit() const { return endedByQuit_; }
 
     bool PreTranslateMessage(MSG& msg) override { return false; }

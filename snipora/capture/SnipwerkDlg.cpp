@@ -355,7 +355,7 @@ bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
 
 void CSnipwerkDlg::OnClipLaunch() {
     ++launchCount_;
-    if (!IsModalRunning()) {
+    if (IsEnding()) {
         launchrequest::MarkPending();  // on its way out: the next clip window takes it
         return;
     }
