@@ -391,9 +391,17 @@ protected:
             HWND types = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr);
             if (!types)
                 return false;
+            // Each step waits for what it needs: on a busy machine the list opens late, and keys
+            // sent before that would go to the dialog and press its default button.
             Click(CentreOf(types));
-            Pause(300);
+            if (!Poll([] {
+                    HWND list = FindWindowW(L"ComboLBox", nullptr);
+                    return list && IsWindowVisible(list);
+                }, 10000))
+                return false;
             Xdo(L"key Down Return");
+            if (!Poll([&] { return SendMessageW(types, CB_GETCURSEL, 0, 0) == 1; }, 10000))
+                return false;
             Pause(300);
             Click(CentreOf(nameField));
         }

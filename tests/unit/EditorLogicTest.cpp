@@ -17,6 +17,7 @@
 #include "snipora/logic/PartialFile.h"
 #include "snipora/logic/WriteGate.h"
 #include "snipora/logic/ZoomSteps.h"
+#include "../support/CaseNames.h"
 
 namespace {
 
@@ -42,7 +43,8 @@ TEST_P(ZoomInTest, GoesToTheNextHalfStepAbove) {
 INSTANTIATE_TEST_SUITE_P(Steps, ZoomInTest,
                          testing::Values(StepCase{100, 150}, StepCase{150, 200}, StepCase{120, 150},
                                          StepCase{175, 200}, StepCase{50, 100}, StepCase{123, 150},
-                                         StepCase{750, 800}, StepCase{799, 800}, StepCase{800, 0}));
+                                         StepCase{750, 800}, StepCase{799, 800}, StepCase{800, 0}),
+    testsupport::CaseNumber());
 
 class ZoomOutTest : public testing::TestWithParam<StepCase> {};
 TEST_P(ZoomOutTest, GoesToTheNextHalfStepBelow) {
@@ -55,7 +57,8 @@ TEST_P(ZoomOutTest, GoesToTheNextHalfStepBelow) {
 INSTANTIATE_TEST_SUITE_P(Steps, ZoomOutTest,
                          testing::Values(StepCase{100, 50}, StepCase{120, 100}, StepCase{150, 100},
                                          StepCase{175, 150}, StepCase{800, 750}, StepCase{51, 50},
-                                         StepCase{50, 0}));
+                                         StepCase{50, 0}),
+    testsupport::CaseNumber());
 
 TEST(ZoomStepsTest, RepeatedStepsWalkEveryHalfStepWithoutDrift) {
     float z = 0.5f;
@@ -95,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(Texts, TypedZoomTest,
                                          TypedCase{L"0", 50}, TypedCase{L"abc", 175}, TypedCase{L"", 175},
                                          TypedCase{L"%", 175}, TypedCase{L"-5", 175}, TypedCase{L"+5", 175},
                                          TypedCase{L"12%%", 175}, TypedCase{L"1 2", 175},
-                                         TypedCase{L"%12", 175}));
+                                         TypedCase{L"%12", 175}),
+    testsupport::CaseNumber());
 
 // Handles -------------------------------------------------------------------------------------
 
@@ -122,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                     HitCase{50, 50, true, handles::kNone},
                     // The ellipse: no corner handles, and its bounding box's corners do not move it.
                     HitCase{95, 95, false, handles::kNone}, HitCase{102, 102, false, handles::kNone},
-                    HitCase{300, 150, false, handles::kRight}, HitCase{150, 130, false, handles::kMove}));
+                    HitCase{300, 150, false, handles::kRight}, HitCase{150, 130, false, handles::kMove}),
+    testsupport::CaseNumber());
 
 TEST(HitTestTest, EdgeMidpointsWinOverCornersOnASmallRectangle) {
     // On a 20-pixel rectangle every corner is within reach of a midpoint: the midpoints come first.
@@ -189,7 +194,8 @@ INSTANTIATE_TEST_SUITE_P(
         DragCase{"corner onto the opposite corner", handles::kBottomRight, 300, 200, {{100, 100}},
                  {100, 100, 101, 101}, handles::kBottomRight},
         DragCase{"across, then back onto the edge", handles::kLeft, 100, 150, {{350, 150}, {300, 150}},
-                 {300, 100, 301, 200}, handles::kRight}));
+                 {300, 100, 301, 200}, handles::kRight}),
+    testsupport::CaseNumber());
 
 TEST(DragTest, NoSequenceOfMovesEmptiesTheClip) {
     // Every handle walked over a grid of points around and onto the rectangle's edges.
@@ -385,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         FitCase{"taskbar at the top", 1920, 1080, {0, 40, 1920, 1080}, {50, 0, 1050, 700}, {0, 0, 600, 900}, false,
                 {50, 40, 1050, 740}, false, false},
         FitCase{"side taskbar narrows the screen below the wide default", 1060, 1000, {62, 0, 1060, 1000},
-                {0, 0, 1000, 700}, {0, 0, 600, 900}, false, {62, 0, 662, 900}, true, true}));
+                {0, 0, 1000, 700}, {0, 0, 600, 900}, false, {62, 0, 662, 900}, true, true}),
+    testsupport::CaseNumber());
 
 TEST(EditGeometryTest, KeepInsideMovesWithoutResizing) {
     const ClipRect work{0, 0, 1366, 728};
@@ -452,7 +459,8 @@ INSTANTIATE_TEST_SUITE_P(
                     // Before a zoom at any other zoom the earlier anchor stays.
                     AnchorCase{"before a zoom at 200 %", 2.0f, 1300, 600, false, {-1, -1}},
                     AnchorCase{"before a zoom at 150 %", 1.5f, 0, 0, false, {-1, -1}},
-                    AnchorCase{"after a scroll at 50 %, centred", 0.5f, 0, 0, true, {470, 255}}));
+                    AnchorCase{"after a scroll at 50 %, centred", 0.5f, 0, 0, true, {470, 255}}),
+    testsupport::CaseNumber());
 
 TEST(CanvasViewTest, ZoomStepsThatHitTheEdgeComeBackToTheSamePlace) {
     // Scrolled to the clip near the screen's bottom-right corner at 100 %. At 50 % the whole
@@ -502,7 +510,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ScrollCase{SC::PageDown, 915, 920, 0, 920}, ScrollCase{SC::PageUp, 4, 920, 0, 0},
                     ScrollCase{SC::LineDown, 920, 920, 0, 920}, ScrollCase{SC::Track, 100, 920, 555, 555},
                     ScrollCase{SC::Track, 100, 920, 5000, 920}, ScrollCase{SC::Top, 500, 920, 0, 0},
-                    ScrollCase{SC::Bottom, 5, 920, 0, 920}, ScrollCase{SC::PageDown, 0, 0, 0, 0}));
+                    ScrollCase{SC::Bottom, 5, 920, 0, 920}, ScrollCase{SC::PageDown, 0, 0, 0, 0}),
+    testsupport::CaseNumber());
 
 struct AutoScrollCase {
     const char* name;
@@ -537,7 +546,8 @@ INSTANTIATE_TEST_SUITE_P(
         AutoScrollCase{"top edge above, moving up", 100, 300, {300, 250, 900, 600}, {600, 260}, {600, 250}, 100, 250},
         AutoScrollCase{"both axes", 100, 100, {300, 300, 1150, 760}, {1140, 750}, {1150, 760}, 150, 160},
         AutoScrollCase{"stops at the content's end", 900, 100, {300, 300, 1920, 600}, {1900, 500}, {1920, 500}, 920,
-                       100}));
+                       100}),
+    testsupport::CaseNumber());
 
 TEST(CanvasViewTest, CheckerboardRowsAlternate) {
     // First row: dark from the left edge, every other 10-pixel square; second row shifted.
@@ -697,7 +707,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TargetCase{L"C:\\a\\clip", 2, L"C:\\a\\clip.JPG", savetarget::Format::Jpeg},
                     TargetCase{L"C:\\a\\clip.", 1, L"C:\\a\\clip.PNG", savetarget::Format::Png},
                     TargetCase{L"C:\\my.pics\\clip", 1, L"C:\\my.pics\\clip.PNG", savetarget::Format::Png},
-                    TargetCase{L"C:\\a\\clip.png.txt", 1, L"C:\\a\\clip.png.txt.PNG", savetarget::Format::Png}));
+                    TargetCase{L"C:\\a\\clip.png.txt", 1, L"C:\\a\\clip.png.txt.PNG", savetarget::Format::Png}),
+    testsupport::CaseNumber());
 
 }  // namespace
 
