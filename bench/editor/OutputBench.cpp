@@ -16,9 +16,9 @@
 
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
+#include "snipora/editor/OutputMgr.h"
 #include "snipora/logic/GifEncoder.h"
 #include "snipora/logic/GifPalette.h"
-#include "snipora/editor/OutputMgr.h"
 
 namespace {
 
@@ -59,9 +59,17 @@ double ProcessCpuMillis() {
     return ms(kernel) + ms(user);
 }
 
-// A window of this process to own the clipboard, as the editor does.
-HWND MakeOwner() {
-    return CreateWindowExW(0, L"STATIC", L"output_bench", 0, 0, 0, 1, 1, HWND_MESSAGE, nullptr, nullptr, nullptr);
+// Takes all four formats from the clipboard, as a program pasting each would; true when all
+// four came. The formats are made now, on this thread (it owns the offer's window).
+bool PasteAll() {
+    if (!OpenClipboard(nullptr))
+        return false;
+    int got = 0;
+    for (UINT format : {RegisterClipboardFormatW(L"PNG"), static_cast<UINT>(CF_BITMAP), static_cast<UINT>(CF_DIBV5),
+                        RegisterClipboardFormatW(L"GIF")})
+        got += GetClipboardData(format) != nullptr;
+    CloseClipboard();
+    return got == 4;
 }
 
 }  // namespace
@@ -73,29 +81,34 @@ int wmain(int argc, wchar_t** argv) {
     GdiplusSession gdiplus;
     auto screen = MakeScreen(w, h);
     const RECT clip{0, 0, w, h};
-    const HWND owner = MakeOwner();
     wchar_t temp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, temp);
     const std::wstring png = std::wstring(temp) + L"output_bench.PNG";
     const std::wstring jpg = std::wstring(temp) + L"output_bench.JPG";
 
-    std::vector<double> copies;
+    std::vector<double> copies, pastes;
     for (int i = 0; i < repeats; ++i) {
         COutputMgr output;
         output.SetSource(screen.get(), clip);
         const double cpuBefore = ProcessCpuMillis();
         bool copied = false;
-        const double copy = Millis([&] { copied = output.CopyToClipboard(owner); });
+        const double copy = Millis([&] { copied = output.CopyToClipboard(); });
         const double copyCpu = ProcessCpuMillis() - cpuBefore;
         copies.push_back(copy);
+        bool pasted = false;
+        const double paste = Millis([&] { pasted = PasteAll(); });
+        pastes.push_back(copy + paste);
         const double savePng = Millis([&] { output.WriteFile({png, savetarget::Format::Png}); });
         const double saveJpg = Millis([&] { output.WriteFile({jpg, savetarget::Format::Jpeg}); });
-        printf("%dx%d  copy %.0f ms (CPU %.0f ms)%s  save PNG %.0f ms  save JPEG %.0f ms\n", w, h, copy, copyCpu,
-               copied ? "" : " FAILED", savePng, saveJpg);
+        printf(
+            "%dx%d  copy %.0f ms (CPU %.0f ms)%s  then all four formats pasted after %.0f ms%s  save PNG %.0f ms  "
+            "save JPEG %.0f ms\n",
+            w, h, copy, copyCpu, copied ? "" : " FAILED", copy + paste, pasted ? "" : " (NOT ALL)", savePng, saveJpg);
     }
     std::sort(copies.begin(), copies.end());
-    printf("%dx%d  copy median %.0f ms, fastest %.0f ms, of %d\n", w, h, copies[copies.size() / 2], copies.front(),
-           repeats);
+    std::sort(pastes.begin(), pastes.end());
+    printf("%dx%d  copy median %.0f ms, fastest %.0f ms; copy and paste of all four formats median %.0f ms; of %d\n", w,
+           h, copies[copies.size() / 2], copies.front(), pastes[pastes.size() / 2], repeats);
 
     // Copy's steps one after the other on one thread (Copy runs the PNG encoder beside the rest).
     COutputMgr output;
@@ -121,15 +134,14 @@ int wmain(int argc, wchar_t** argv) {
     const double makeDib = Millis([&] { dib.reset(output.MakeDibV5()); });
     const double makeDdb = Millis([&] { ddb.reset(output.MakeDdb()); });
     const double makeBlock = Millis([&] { block.reset(COutputMgr::MakeClipboardBlock(pngBytes)); });
-    printf("%dx%d  steps: prepare %.0f ms, PNG encode %.0f ms (%zu bytes), GIF quantise %.0f ms, GIF encode %.0f ms "
-           "(%zu bytes), GIF file (quantise, encode, write) %.0f ms, CF_DIBV5 %.0f ms, CF_BITMAP %.0f ms, PNG block "
-           "%.1f ms\n",
-           w, h, prepare, encodePng, pngBytes.size(), quantize, encodeGif, gifBytes.size(), gifFile, makeDib, makeDdb,
-           makeBlock);
+    printf(
+        "%dx%d  steps: prepare %.0f ms, PNG encode %.0f ms (%zu bytes), GIF quantise %.0f ms, GIF encode %.0f ms "
+        "(%zu bytes), GIF file (quantise, encode, write) %.0f ms, CF_DIBV5 %.0f ms, CF_BITMAP %.0f ms, PNG block "
+        "%.1f ms\n",
+        w, h, prepare, encodePng, pngBytes.size(), quantize, encodeGif, gifBytes.size(), gifFile, makeDib, makeDdb,
+        makeBlock);
     output.DropPrepared();
     DeleteFileW(png.c_str());
     DeleteFileW(jpg.c_str());
-    if (owner)
-        DestroyWindow(owner);
     return 0;
 }

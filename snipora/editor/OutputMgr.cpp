@@ -13,6 +13,8 @@
 
 #include "common/TempClipFiles.h"
 #include "framework/UniqueHandle.h"
+#include "snipora/editor/ClipboardOffer.h"
+#include "snipora/editor/FileWrite.h"
 #include "snipora/logic/DibV5Block.h"
 #include "snipora/logic/GifEncoder.h"
 #include "snipora/logic/GifPalette.h"
@@ -24,33 +26,22 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-std::wstring Win32ErrorText(DWORD code) {
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0,
-        reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::wstring result = length ? std::wstring(text, length) : L"Error " + std::to_wstring(code);
-    LocalFree(text);
-    while (!result.empty() && (result.back() == L'\n' || result.back() == L'\r' || result.back() == L' '))
-        result.pop_back();
-    return result;
-}
-
 std::wstring GdiplusErrorText(Gdiplus::Status status) {
     switch (status) {
-    case Gdiplus::OutOfMemory: return L"Not enough memory to encode the picture.";
-    case Gdiplus::Win32Error: return Win32ErrorText(GetLastError());
-    case Gdiplus::FileNotFound: return Win32ErrorText(ERROR_PATH_NOT_FOUND);
-    case Gdiplus::AccessDenied: return Win32ErrorText(ERROR_ACCESS_DENIED);
-    case Gdiplus::UnknownImageFormat:
-    case Gdiplus::NotImplemented: return L"No image encoder for this format.";
-    default: return L"The image encoder failed (GDI+ status " + std::to_wstring(static_cast<int>(status)) + L").";
+        case Gdiplus::OutOfMemory:
+            return L"Not enough memory to encode the picture.";
+        case Gdiplus::Win32Error:
+            return filewrite::Win32ErrorText(GetLastError());
+        case Gdiplus::FileNotFound:
+            return filewrite::Win32ErrorText(ERROR_PATH_NOT_FOUND);
+        case Gdiplus::AccessDenied:
+            return filewrite::Win32ErrorText(ERROR_ACCESS_DENIED);
+        case Gdiplus::UnknownImageFormat:
+        case Gdiplus::NotImplemented:
+            return L"No image encoder for this format.";
+        default:
+            return L"The image encoder failed (GDI+ status " + std::to_wstring(static_cast<int>(status)) + L").";
     }
-}
-
-std::wstring FolderOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring(L".") : path.substr(0, slash);
 }
 
 // The clip rectangle cut to the source; empty when nothing of it remains.
@@ -65,7 +56,6 @@ bool ClampedRect(Gdiplus::Bitmap* source, const RECT& r, Gdiplus::Rect* out) {
     *out = Gdiplus::Rect(left, top, right - left, bottom - top);
     return true;
 }
-
 
 // An IStream over a byte vector, for the GDI+ encoders to write into. (The stream of
 // CreateStreamOnHGlobal grows to the exact size at every write under Wine, copying everything
@@ -184,153 +174,7 @@ private:
     size_t position_ = 0;
 };
 
-// Every file write of the process passes this gate; the shutdown path closes it. Never
-// destroyed: the watcher thread may still wait on it while the process ends.
-WriteGate& Writes() {
-    static WriteGate* gate = new WriteGate;
-    return *gate;
-}
-
 constexpr wchar_t kClosingError[] = L"Snipora is closing.";
-
-// Clipboard patience: another program may hold the clipboard open for a moment (a clipboard
-// manager reading what we put there, a viewer).
-constexpr DWORD kClipboardPatienceMs = 500;
-constexpr DWORD kClipboardRetryMs = 10;
-
-uint64_t AsUint64(const FILETIME& t) {
-    return static_cast<uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
-}
-
-// Removes our own temporary files that a process ended mid-save left in `folder`: only names
-// that match our pattern exactly, only plain files (no folders, links or read-only files), and
-// only when last written more than a minute ago, so that a save under way is never touched.
-void RemoveStrayPartialFiles(const std::wstring& folder) {
-    WIN32_FIND_DATAW found{};
-    HANDLE find = FindFirstFileExW((folder + L"\\" + partialfile::kSearchPattern).c_str(), FindExInfoBasic, &found,
-                                   FindExSearchNameMatch, nullptr, 0);
-    if (find == INVALID_HANDLE_VALUE)
-        return;
-    FILETIME nowTime{};
-    GetSystemTimeAsFileTime(&nowTime);
-    const uint64_t now = AsUint64(nowTime);
-    constexpr DWORD kNotOurs = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_READONLY |
-                               FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
-    do {
-        if ((found.dwFileAttributes & kNotOurs) || !partialfile::IsOurs(found.cFileName) ||
-            !partialfile::IsStray(AsUint64(found.ftLastWriteTime), now))
-            continue;
-        DeleteFileW((folder + L"\\" + found.cFileName).c_str());
-    } while (FindNextFileW(find, &found));
-    FindClose(find);
-}
-
-// Creates a new temporary file of ours in `folder`, open for writing and shared with nobody.
-UniqueFileHandle CreatePartialFile(const std::wstring& folder, std::wstring* path) {
-    static std::atomic<uint32_t> counter{0};
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        *path = folder + L"\\" + partialfile::Name(GetCurrentProcessId(), ++counter);
-        UniqueFileHandle file(
-            CreateFileW(path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (file || GetLastError() != ERROR_FILE_EXISTS)
-            return file;
-    }
-    return UniqueFileHandle();
-}
-
-enum class Durability { Flushed, Cached };
-
-// Writes `bytes` to a temporary file beside `path` and renames it over `path`. Flushed: the
-// file's data reaches the disk before the rename, so that a power loss right after the save
-// cannot leave the user's name on an empty file. The temporary clip files skip that: they
-// are scratch copies rewritten by the next copy.
-bool WriteBytesAtomically(const std::wstring& path, const std::vector<uint8_t>& bytes, Durability durability,
-                          std::wstring* error) {
-    if (bytes.empty() || bytes.size() > 0x7FFFFFFF) {
-        *error = L"The image encoder wrote nothing.";
-        return false;
-    }
-    // The temporary file lives in the target's folder, so that the final rename stays on one
-    // volume and replaces the target in one step.
-    const std::wstring folder = FolderOf(path);
-    RemoveStrayPartialFiles(folder);
-    std::wstring temp;
-    UniqueFileHandle file = CreatePartialFile(folder, &temp);
-    if (!file) {
-        *error = Win32ErrorText(GetLastError());
-        return false;
-    }
-    DWORD written = 0;
-    bool ok = ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
-              written == bytes.size();
-    if (ok && durability == Durability::Flushed)
-        ok = FlushFileBuffers(file.get()) != FALSE;
-    if (!ok)
-        *error = Win32ErrorText(GetLastError());
-    file.reset();
-    if (ok && !MoveFileExW(temp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        *error = Win32ErrorText(GetLastError());
-        ok = false;
-    }
-    if (!ok)
-        DeleteFileW(temp.c_str());
-    return ok;
-}
-
-// Runs `work` on a thread of its own while the caller goes on; Join waits for it. When no
-// thread can be started the work runs in Join instead. Nothing thrown by `work` escapes the
-// thread: it is kept and rethrown by Join on the caller's thread.
-class Beside {
-public:
-    explicit Beside(std::function<void()> work) : work_(std::move(work)) {
-        try {
-            thread_ = std::thread([this] { Run(); });
-        } catch (...) {
-        }
-    }
-    // Waits for the thread (the work refers to the caller's locals); a failure nobody asked
-    // for is dropped.
-    ~Beside() {
-        if (thread_.joinable())
-            thread_.join();
-    }
-    Beside(const Beside&) = delete;
-    Beside& operator=(const Beside&) = delete;
-
-    void Join() {
-        if (thread_.joinable())
-            thread_.join();
-        else if (work_)
-            Run();
-        work_ = nullptr;
-        if (failure_)
-            std::rethrow_exception(std::exchange(failure_, nullptr));
-    }
-
-private:
-    void Run() {
-        try {
-            work_();
-        } catch (...) {
-            failure_ = std::current_exception();
-        }
-    }
-
-    std::function<void()> work_;
-    std::exception_ptr failure_;
-    std::thread thread_;
-};
-
-bool OpenClipboardPatiently(HWND owner) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (OpenClipboard(owner))
-            return true;
-        if (GetTickCount() - start >= kClipboardPatienceMs)
-            return false;
-        Sleep(kClipboardRetryMs);
-    }
-}
 
 }  // namespace
 
@@ -349,7 +193,9 @@ std::wstring COutputMgr::TempFilePath(const wchar_t* name) {
 }
 
 void COutputMgr::ExitProcessAfterWrites(UINT exitCode, DWORD graceMs) {
-    Writes().CloseAndWait(std::chrono::milliseconds(graceMs));
+    // What Copy only promised is handed to the clipboard first: it would go with the process.
+    CClipboardOffer::RenderAll(graceMs);
+    filewrite::Writes().CloseAndWait(std::chrono::milliseconds(graceMs));
     ExitProcess(exitCode);
 }
 
@@ -429,8 +275,8 @@ bool COutputMgr::PrepareJpegImage() {
     }
     // Laid over opaque white: transparent parts become white.
     for (int y = 0; y < area.Height; ++y) {
-        const auto* src =
-            reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(from.Scan0) + static_cast<ptrdiff_t>(y) * from.Stride);
+        const auto* src = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(from.Scan0) +
+                                                            static_cast<ptrdiff_t>(y) * from.Stride);
         BYTE* dst = static_cast<BYTE*>(to.Scan0) + static_cast<ptrdiff_t>(y) * to.Stride;
         for (int x = 0; x < area.Width; ++x) {
             const uint32_t c = gif::OverWhite(src[x]);
@@ -479,7 +325,7 @@ COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
     SaveReport report;
     report.path = target.path;
     report.outcome = SaveOutcome::Failed;
-    WriteGate::Pass pass(Writes());
+    WriteGate::Pass pass(filewrite::Writes());
     if (!pass) {
         report.error = kClosingError;
         return report;
@@ -492,7 +338,8 @@ COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
     try {
         const std::vector<uint8_t> bytes = Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
         DropPrepared();
-        if (!bytes.empty() && WriteBytesAtomically(target.path, bytes, Durability::Flushed, &report.error))
+        if (!bytes.empty() &&
+            filewrite::WriteBytesAtomically(target.path, bytes, filewrite::Durability::Flushed, &report.error))
             report.outcome = SaveOutcome::Saved;
     } catch (...) {
         DropPrepared();
@@ -501,8 +348,7 @@ COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
     return report;
 }
 
-COutputMgr::SaveReport COutputMgr::SaveAs(HWND owner,
-                                           const std::function<bool(const std::wstring&)>& confirmReplace) {
+COutputMgr::SaveReport COutputMgr::SaveAs(HWND owner, const std::function<bool(const std::wstring&)>& confirmReplace) {
     saved_ = false;
     SaveReport report;
     ComPtr<IFileSaveDialog> dialog;
@@ -565,167 +411,43 @@ std::vector<uint8_t> COutputMgr::MakeGif() const {
 }
 
 bool COutputMgr::SaveGifFile(const std::wstring& path) {
-    WriteGate::Pass pass(Writes());
+    WriteGate::Pass pass(filewrite::Writes());
     std::wstring error;
-    return pass && WriteBytesAtomically(path, MakeGif(), Durability::Cached, &error);
+    return pass && filewrite::WriteBytesAtomically(path, MakeGif(), filewrite::Durability::Cached, &error);
 }
 
 HGLOBAL COutputMgr::MakeClipboardBlock(const std::vector<uint8_t>& bytes) {
-    if (bytes.empty())
-        return nullptr;
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE, bytes.size()));
-    if (!memory)
-        return nullptr;
-    void* target = GlobalLock(memory.get());
-    if (!target)
-        return nullptr;
-    std::memcpy(target, bytes.data(), bytes.size());
-    GlobalUnlock(memory.get());
-    return memory.release();
+    return clipformats::MakeBlock(bytes);
 }
 
 HGLOBAL COutputMgr::MakeDibV5() const {
-    if (!rows_)
-        return nullptr;
-    const int blockStride = width_ * 4;
-    const size_t size = dibv5::Size(width_, height_, blockStride);
-    if (size == 0)
-        return nullptr;
-    UniqueGlobal memory(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, size));
-    if (!memory)
-        return nullptr;
-    auto* block = static_cast<uint8_t*>(GlobalLock(memory.get()));
-    if (!block)
-        return nullptr;
-    const bool written = dibv5::Write(rows_, width_, height_, stride_, blockStride, block, size);
-    GlobalUnlock(memory.get());
-    return written ? memory.release() : nullptr;
+    return clipformats::MakeDibV5({rows_, width_, height_, stride_});
 }
 
 HBITMAP COutputMgr::MakeDdb() const {
-    if (!rows_)
-        return nullptr;
-    HDC screen = GetDC(nullptr);
-    if (!screen)
-        return nullptr;
-    UniqueBitmap ddb(CreateCompatibleBitmap(screen, width_, height_));
-    // The clip laid over opaque white, as the JPEG and GIF images are, handed to the bitmap a
-    // band of rows at a time: one small buffer instead of a second full-size image.
-    constexpr int kBandRows = 64;
-    const int bandRows = std::min(kBandRows, height_);
-    // The whole image described bottom-up, as SetDIBits numbers its scan lines: a band is the
-    // lines from `first` (its bottom row) upwards, stored bottom row first.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = width_;
-    info.bmiHeader.biHeight = height_;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    bool ok = static_cast<bool>(ddb);
-    std::vector<uint32_t> band;
-    if (ok)
-        band.resize(static_cast<size_t>(width_) * bandRows);
-    for (int top = 0; ok && top < height_; top += bandRows) {
-        const int rows = std::min(bandRows, height_ - top);
-        for (int i = 0; i < rows; ++i) {
-            const int y = top + rows - 1 - i;
-            const auto* src = reinterpret_cast<const uint32_t*>(rows_ + static_cast<size_t>(y) * stride_);
-            uint32_t* dst = band.data() + static_cast<size_t>(i) * width_;
-            for (int x = 0; x < width_; ++x)
-                dst[x] = gif::OverWhite(src[x]);
-        }
-        const UINT first = static_cast<UINT>(height_ - top - rows);
-        ok = SetDIBits(screen, ddb.get(), first, static_cast<UINT>(rows), band.data(), &info, DIB_RGB_COLORS) == rows;
-    }
-    ReleaseDC(nullptr, screen);
-    return ok ? ddb.release() : nullptr;
+    return clipformats::MakeDdb({rows_, width_, height_, stride_});
 }
 
-bool COutputMgr::CopyToClipboard(HWND owner) {
+bool COutputMgr::CopyToClipboard() {
     try {
-        return CopyToClipboardOrThrow(owner);
+        WriteGate::Pass pass(filewrite::Writes());
+        if (!pass || !PreparePngImage())
+            return false;
+        // The offer copies the clip: the source may change (the Edge clip's brushes) while
+        // the formats are still to be made.
+        const bool copied = CClipboardOffer::Offer({rows_, width_, height_, stride_}, TempFilePath(L"Cut.png"),
+                                                   TempFilePath(L"Cut.gif"));
+        DropPrepared();
+        return copied;
     } catch (...) {
-        // Out of memory for one of the formats: nothing was put on the clipboard.
+        // Out of memory for the copy of the clip: nothing was put on the clipboard.
         DropPrepared();
         return false;
     }
 }
 
-bool COutputMgr::CopyToClipboardOrThrow(HWND owner) {
-    WriteGate::Pass pass(Writes());
-    if (!pass || !PreparePngImage())
-        return false;
-    const std::wstring pngPath = TempFilePath(L"Cut.png");
-    const std::wstring gifPath = TempFilePath(L"Cut.gif");
-
-    // The formats do not depend on each other and only read the clip: a second thread makes
-    // the PNG and CF_DIBV5 while this one makes the GIF and CF_BITMAP (about even halves; GDI
-    // objects stay with this thread). A temporary file that cannot be written leaves the
-    // clipboard as it is: the files are for other programs.
-    std::vector<uint8_t> pngBytes;
-    UniqueGlobal gifBlock;
-    UniqueBitmap ddb;
-    // CF_DIBV5 is filled half by each thread: first use of that much new memory is slow under
-    // Wine.
-    const int dibStride = width_ * 4;
-    const size_t dibSize = dibv5::Size(width_, height_, dibStride);
-    UniqueGlobal dib(dibSize ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, dibSize) : nullptr);
-    auto* dibBlock = dib ? static_cast<uint8_t*>(GlobalLock(dib.get())) : nullptr;
-    bool dibOk = dibBlock && dibv5::WriteHeader(width_, height_, dibStride, dibBlock, dibSize);
-    bool dibTopOk = false;
-    {
-        Beside pngWork([&] {
-            pngBytes = EncodePng();
-            std::wstring error;
-            if (!pngPath.empty())
-                WriteBytesAtomically(pngPath, pngBytes, Durability::Cached, &error);
-            dibTopOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize,
-                                                 height_ / 2, height_);
-        });
-        const std::vector<uint8_t> gifBytes = MakeGif();
-        std::wstring error;
-        if (!gifPath.empty())
-            WriteBytesAtomically(gifPath, gifBytes, Durability::Cached, &error);
-        gifBlock.reset(MakeClipboardBlock(gifBytes));
-        ddb.reset(MakeDdb());
-        dibOk = dibOk && dibv5::WriteRows(rows_, width_, height_, stride_, dibStride, dibBlock, dibSize, 0,
-                                          height_ / 2);
-        pngWork.Join();
-    }
-    if (dibBlock)
-        GlobalUnlock(dib.get());
-    if (!dibOk || !dibTopOk)
-        dib.reset();
-    DropPrepared();
-    UniqueGlobal png(MakeClipboardBlock(pngBytes));
-    if (!png && !ddb && !dib && !gifBlock)
-        return false;
-
-    if (!OpenClipboardPatiently(owner))
-        return false;
-    if (!EmptyClipboard()) {
-        CloseClipboard();
-        return false;
-    }
-    // The clipboard owns what it accepted; what it refused is still ours to free.
-    int placed = 0;
-    auto put = [&placed](UINT format, auto& data) {
-        if (data && SetClipboardData(format, data.get())) {
-            data.release();
-            ++placed;
-        }
-    };
-    put(RegisterClipboardFormatW(L"PNG"), png);
-    put(CF_BITMAP, ddb);
-    put(CF_DIBV5, dib);
-    put(RegisterClipboardFormatW(L"GIF"), gifBlock);
-    CloseClipboard();
-    return placed == 4;
-}
-
 std::wstring COutputMgr::SaveTempPng(Gdiplus::Bitmap* result, const RECT& rect) {
-    WriteGate::Pass pass(Writes());
+    WriteGate::Pass pass(filewrite::Writes());
     if (!pass)
         return {};
     COutputMgr output;
@@ -735,7 +457,9 @@ std::wstring COutputMgr::SaveTempPng(Gdiplus::Bitmap* result, const RECT& rect) 
         return {};
     try {
         std::wstring error;
-        return WriteBytesAtomically(path, output.EncodePng(), Durability::Cached, &error) ? path : std::wstring();
+        return filewrite::WriteBytesAtomically(path, output.EncodePng(), filewrite::Durability::Cached, &error)
+                   ? path
+                   : std::wstring();
     } catch (...) {
         return {};
     }

@@ -48,14 +48,13 @@ public:
     // Writes the clip to `target` in its format, without asking.
     SaveReport WriteFile(const savetarget::Target& target);
 
-    // Puts "PNG", CF_BITMAP, CF_DIBV5 and "GIF" on the clipboard, in that order, with `owner`
-    // as the clipboard's owner, and writes the "PNG" and "GIF" bytes as "Cut.png" and
-    // "Cut.gif" into the temporary clip folder. Every format is made before the clipboard is
-    // opened, so it is emptied only when the new data is ready; a clipboard that another
-    // program holds open is tried again for about half a second. True only when all four
-    // formats are on the clipboard; false leaves the clipboard as it was unless it could be
-    // opened (then it holds the formats that could be made).
-    bool CopyToClipboard(HWND owner);
+    // Puts "PNG", CF_BITMAP, CF_DIBV5 and "GIF" on the clipboard, in that order, and writes the
+    // "PNG" and "GIF" bytes as "Cut.png" and "Cut.gif" into the temporary clip folder. The
+    // formats are promised and made when a program asks for them (ClipboardOffer.h); the files
+    // are written on threads of their own and are complete once a program has received those
+    // formats. A clipboard that another program holds open is tried again for about half a
+    // second. True when all four formats are on the clipboard; false leaves it as it was.
+    bool CopyToClipboard();
 
     // Writes the composed clip (the clip manager's result bitmap and clip rectangle) as
     // "Cut.png" into the temporary clip folder; its path, or empty when it could not be written.
@@ -94,7 +93,6 @@ public:
     [[noreturn]] static void ExitProcessAfterWrites(UINT exitCode, DWORD graceMs);
 
 private:
-    bool CopyToClipboardOrThrow(HWND owner);
     std::vector<uint8_t> Encode(Gdiplus::Image& image, const wchar_t* mime, std::wstring* error) const;
 
     // While the PNG image is prepared: the clip's pixels locked in the source (32-bit ARGB,

@@ -604,7 +604,7 @@ void CPicEditDialog::Copy() {
     if (clipMgr_ && clipMgr_->Strategy()) {
         clipMgr_->ComposeClip();
         output_.SetSource(clipMgr_->ResultImage(), clipMgr_->Strategy()->GetClipRect());
-        copied = output_.CopyToClipboard(hwnd());
+        copied = output_.CopyToClipboard();
     }
     // The status line tells what happened, after it happened.
     SetStatus(copied ? IDS_EDIT_STATUS_COPIED : IDS_EDIT_STATUS_COPY_FAILED);

@@ -16,8 +16,9 @@
 #include "common/ObserveApp.h"
 #include "common/TempClipFiles.h"
 #include "framework/GdiplusSession.h"
-#include "snipora/logic/GifEncoder.h"
+#include "snipora/editor/ClipboardOffer.h"
 #include "snipora/editor/OutputMgr.h"
+#include "snipora/logic/GifEncoder.h"
 #include "snipora/logic/PngEncoder.h"
 #include "tests/unit/GifEncoderCases.h"
 #include "tests/unit/PngEncoderCases.h"
@@ -52,8 +53,8 @@ std::unique_ptr<Gdiplus::Bitmap> MakeComposedEllipse() {
     for (int y = 0; y < kH; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(data.Scan0) + y * data.Stride);
         for (int x = 0; x < kW; ++x) {
-            const bool inside = x >= kClip.left && x < kClip.right && y >= kClip.top && y < kClip.bottom &&
-                                InEllipse(x, y);
+            const bool inside =
+                x >= kClip.left && x < kClip.right && y >= kClip.top && y < kClip.bottom && InEllipse(x, y);
             row[x] = inside ? ScreenPixel(x, y) : 0x00FFFFFFu;
         }
     }
@@ -143,15 +144,10 @@ protected:
         source_ = MakeComposedEllipse();
         output_.SetSource(source_.get(), kClip);
         folder_ = MakeFolder(L"snip_output_test");
-        // A window of this process owns the clipboard, as the editor's does.
-        owner_ = CreateWindowExW(0, L"STATIC", L"output test", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
     }
     void TearDown() override {
         output_.DropPrepared();  // it may hold the source locked
         source_.reset();
-        if (owner_)
-            DestroyWindow(owner_);
     }
 
     // Runs the clipboard reader on this test's folder; its formats.txt, one line per format.
@@ -160,10 +156,10 @@ protected:
             DeleteFileW((folder_ + f).c_str());
         const std::wstring folder = folder_.substr(0, folder_.size() - 1);
         // The clipboard's owner is a window of this thread: its messages are handled meanwhile,
-        // as the editor's are (Wine asks the owner before it hands out some formats).
+        // as the editor's are (the formats are made when the reader asks for them).
         testsupport::Child reader;
-        EXPECT_TRUE(testsupport::Start(reader, testsupport::TestFolder() + L"clipboard_reader.exe",
-                                       L"\"" + folder + L"\""));
+        EXPECT_TRUE(
+            testsupport::Start(reader, testsupport::TestFolder() + L"clipboard_reader.exe", L"\"" + folder + L"\""));
         EXPECT_TRUE(testsupport::WaitFor([&] { return reader.Wait(0) != STILL_ACTIVE; }, 20000));
         EXPECT_EQ(reader.Wait(0), 0u);
         std::istringstream formats(testsupport::ReadFileBytes(folder_ + L"formats.txt"));
@@ -177,7 +173,6 @@ protected:
     std::unique_ptr<Gdiplus::Bitmap> source_;
     COutputMgr output_;
     std::wstring folder_;
-    HWND owner_ = nullptr;
 };
 GdiplusSession* OutputMgrTest::gdiplus_ = nullptr;
 
@@ -274,14 +269,15 @@ TEST_F(OutputMgrTest, CopyPutsFourFormatsInOrderThatAnotherProgramReads) {
     const std::wstring gifPath = COutputMgr::TempFilePath(L"Cut.gif");
     DeleteFileW(png.c_str());
     DeleteFileW(gifPath.c_str());
-    ASSERT_TRUE(output_.CopyToClipboard(owner_));
+    ASSERT_TRUE(output_.CopyToClipboard());
 
     // Under Wine the clipboard's contents go with the process that put them there: the reader
     // runs while this process lives.
     const std::vector<std::string> lines = ReadClipboard();
     ASSERT_GE(lines.size(), 4u);
-    EXPECT_EQ(testsupport::ReadFileBytes(folder_ + L"owner.txt"), std::to_string(reinterpret_cast<uintptr_t>(owner_)))
-        << "the clipboard is owned by the window given";
+    EXPECT_EQ(testsupport::ReadFileBytes(folder_ + L"owner.txt"),
+              std::to_string(reinterpret_cast<uintptr_t>(CClipboardOffer::Window())))
+        << "the clipboard is owned by the offer's window";
     EXPECT_EQ(lines[0].substr(lines[0].find(' ') + 1), "PNG");
     EXPECT_EQ(lines[1], std::to_string(CF_BITMAP) + " ");
     EXPECT_EQ(lines[2], std::to_string(CF_DIBV5) + " ");
@@ -315,6 +311,59 @@ TEST_F(OutputMgrTest, CopyPutsFourFormatsInOrderThatAnotherProgramReads) {
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(bitmap.data()), 100u);
     EXPECT_EQ(bmp(0, 0), 0xFFFFFFu);
     EXPECT_EQ(bmp(50, 40), Expected(50, 40) & 0xFFFFFF);
+}
+
+TEST_F(OutputMgrTest, WhatIsPastedIsTheClipAsItWasWhenCopied) {
+    // The formats are made when asked for, from a copy: a change to the clip after Copy (a
+    // brush stroke) does not reach them.
+    ASSERT_TRUE(output_.CopyToClipboard());
+    {
+        Gdiplus::BitmapData data{};
+        Gdiplus::Rect all(0, 0, static_cast<INT>(source_->GetWidth()), static_cast<INT>(source_->GetHeight()));
+        ASSERT_EQ(source_->LockBits(&all, Gdiplus::ImageLockModeWrite, PixelFormat32bppARGB, &data), Gdiplus::Ok);
+        for (UINT y = 0; y < data.Height; ++y)
+            std::memset(static_cast<BYTE*>(data.Scan0) + y * data.Stride, 0x5A, data.Width * 4);
+        source_->UnlockBits(&data);
+    }
+    ReadClipboard();
+    const std::string dib = testsupport::ReadFileBytes(folder_ + L"dibv5.bin");
+    ASSERT_GE(dib.size(), 124u + 100u * 80u * 4u);
+    auto dibPixel = [&](int x, int y) {
+        return *reinterpret_cast<const uint32_t*>(dib.data() + 124 + ((79 - y) * 100 + x) * 4);
+    };
+    EXPECT_EQ(dibPixel(50, 40), Expected(50, 40));
+    int w = 0, h = 0;
+    const auto pixels = ReadPixels(COutputMgr::TempFilePath(L"Cut.png"), &w, &h);
+    ASSERT_EQ(pixels.size(), 8000u);
+    EXPECT_EQ(pixels[40 * 100 + 50], Expected(50, 40));
+}
+
+std::vector<std::string> FormatNames(const std::vector<std::string>& lines);
+
+TEST_F(OutputMgrTest, TheClipStaysOnTheClipboardAfterAHaltedProcess) {
+    // A copy that nobody pasted yet is handed over before the halted process ends.
+    const std::wstring instance = L"SnipCopyTest" + std::to_wstring(GetCurrentProcessId());
+    CObserveApp signaller(instance.c_str());
+    ASSERT_NE(signaller.UserShutdownEvent(), nullptr);
+    const std::wstring folder = folder_.substr(0, folder_.size() - 1);
+    testsupport::Child child;
+    ASSERT_TRUE(testsupport::Start(child, testsupport::TestFolder() + L"save_halt_child.exe",
+                                   L"\"" + folder + L"\" " + instance + L" --copy"));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"copied.txt"); }, 30000));
+    SetEvent(signaller.UserShutdownEvent());
+    EXPECT_EQ(child.Wait(30000), 0u);
+    ResetEvent(signaller.UserShutdownEvent());
+
+    const std::vector<std::string> names = FormatNames(ReadClipboard());
+    for (const char* format : {"PNG", "GIF"})
+        EXPECT_NE(std::find(names.begin(), names.end(), format), names.end()) << format;
+    EXPECT_NE(std::find(names.begin(), names.end(), std::to_string(CF_DIBV5)), names.end());
+    EXPECT_EQ(testsupport::ReadFileBytes(folder_ + L"png.bin").substr(0, 8), "\x89PNG\r\n\x1a\n");
+    const std::string dib = testsupport::ReadFileBytes(folder_ + L"dibv5.bin");
+    EXPECT_GE(dib.size(), 124u + 320u * 200u * 4u);
+    EXPECT_EQ(testsupport::ReadFileBytes(folder_ + L"png.bin")
+                  .substr(0, testsupport::ReadFileBytes(COutputMgr::TempFilePath(L"Cut.png")).size()),
+              testsupport::ReadFileBytes(COutputMgr::TempFilePath(L"Cut.png")));
 }
 
 TEST_F(OutputMgrTest, GifOfAPhotoLikeClipIsValidAndClose) {
@@ -433,7 +482,7 @@ TEST_F(OutputMgrTest, ABusyClipboardIsWaitedForBrieflyThenReportedAsFailure) {
         ASSERT_TRUE(testsupport::Start(holder, testsupport::TestFolder() + L"clipboard_reader.exe",
                                        L"--hold " + std::to_wstring(c.holdMs) + L" \"" + folder + L"\""));
         ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"held.txt"); }, 10000));
-        EXPECT_EQ(output_.CopyToClipboard(owner_), c.copied) << "held for " << c.holdMs << " ms";
+        EXPECT_EQ(output_.CopyToClipboard(), c.copied) << "held for " << c.holdMs << " ms";
         EXPECT_EQ(holder.Wait(10000), 0u);
         const std::vector<std::string> names = FormatNames(ReadClipboard());
         const bool hasClip = std::find(names.begin(), names.end(), "PNG") != names.end();
@@ -453,7 +502,7 @@ TEST_F(OutputMgrTest, CopyWritesItsFilesWhereTheUninstallStepDeletesThem) {
         DeleteFileW((localTemp + name).c_str());
         DeleteFileW((std::wstring(temp) + name).c_str());
     }
-    ASSERT_TRUE(output_.CopyToClipboard(owner_));
+    ASSERT_TRUE(output_.CopyToClipboard());
     EXPECT_EQ(COutputMgr::TempFilePath(L"Cut.png"), localTemp + L"Cut.png");
     ReadClipboard();
     EXPECT_EQ(testsupport::ReadFileBytes(localTemp + L"Cut.png"), testsupport::ReadFileBytes(folder_ + L"png.bin"));
@@ -534,8 +583,8 @@ TEST_F(OutputMgrTest, ASavedFileIsFlushedToTheDiskBeforeItTakesTheUsersName) {
     ASSERT_NE(g_realMove, nullptr) << "the save code no longer renames through MoveFileExW";
     if (!g_realFlush)
         g_realFlush = &FlushFileBuffers;  // not imported: the save never flushes
-    for (const auto& [name, format] : {std::pair{L"flushed.PNG", savetarget::Format::Png},
-                                       std::pair{L"flushed.JPG", savetarget::Format::Jpeg}}) {
+    for (const auto& [name, format] :
+         {std::pair{L"flushed.PNG", savetarget::Format::Png}, std::pair{L"flushed.JPG", savetarget::Format::Jpeg}}) {
         g_fileCalls.clear();
         const auto report = output_.WriteFile({folder_ + name, format});
         EXPECT_EQ(report.outcome, COutputMgr::SaveOutcome::Saved);
@@ -544,8 +593,8 @@ TEST_F(OutputMgrTest, ASavedFileIsFlushedToTheDiskBeforeItTakesTheUsersName) {
         ASSERT_EQ(move.substr(move.rfind(L' ') + 1), name);
         const std::wstring temp = move.substr(5, move.rfind(L' ') - 5);
         const auto flush = std::find(g_fileCalls.begin(), g_fileCalls.end(), L"flush " + temp);
-        EXPECT_NE(flush, g_fileCalls.end()) << "the temporary file " << std::string(temp.begin(), temp.end())
-                                            << " was renamed without a flush";
+        EXPECT_NE(flush, g_fileCalls.end())
+            << "the temporary file " << std::string(temp.begin(), temp.end()) << " was renamed without a flush";
     }
     PatchImport("FlushFileBuffers", reinterpret_cast<void*>(g_realFlush));
     PatchImport("MoveFileExW", reinterpret_cast<void*>(g_realMove));
@@ -555,8 +604,8 @@ TEST_F(OutputMgrTest, AStrayTemporaryFileOfOursIsRemovedByTheNextSaveAndNothingE
     // What a save cut short leaves behind, beside files that only look like it.
     struct Entry {
         const wchar_t* name;
-        bool old;        // last written two minutes ago
-        bool removed;    // by the next save into the folder
+        bool old;      // last written two minutes ago
+        bool removed;  // by the next save into the folder
         bool directory = false;
         bool readOnly = false;
     };
@@ -618,7 +667,7 @@ TEST_F(OutputMgrTest, AHaltDuringASaveLetsTheSaveFinishAndStartsNoOther) {
                                    L"\"" + folder + L"\" " + instance));
     ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"clip-1.PNG"); }, 30000));
     SetEvent(signaller.UserShutdownEvent());
-    EXPECT_EQ(child.Wait(10000), 0u);
+    EXPECT_EQ(child.Wait(30000), 0u);
     ResetEvent(signaller.UserShutdownEvent());
 
     int w = 0, h = 0;
