@@ -16,10 +16,25 @@ CAppBase::~CAppBase() {
 int CAppBase::Run(HINSTANCE instance, const wchar_t* commandLine) {
     hinstance_ = instance;
     commandLine_ = commandLine ? commandLine : L"";
-    if (!InitInstance())
-        return ExitInstance();
-    const int code = RunMessageLoop();
-    ExitInstance();
+    // The program's outermost frame: whatever is thrown up to here ends the program with a
+    // failure code after the usual clean-up, instead of leaving the runtime to abort it. A
+    // program that did not start ends with ExitInstance's code.
+    int code = kUnexpectedFailure;
+    bool started = false;
+    try {
+        started = InitInstance();
+        if (started)
+            code = RunMessageLoop();
+    } catch (...) {
+        started = true;
+        code = kUnexpectedFailure;
+    }
+    try {
+        const int exitCode = ExitInstance();
+        if (!started)
+            code = exitCode;
+    } catch (...) {
+    }
     return code;
 }
 

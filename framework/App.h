@@ -23,6 +23,9 @@ public:
 
     static CAppBase* Instance() { return instance_; }
 
+    // The exit code of a program ended by an exception that reached Run.
+    static constexpr int kUnexpectedFailure = 255;
+
     int Run(HINSTANCE instance, const wchar_t* commandLine);
 
     HINSTANCE ModuleInstance() const { return hinstance_; }

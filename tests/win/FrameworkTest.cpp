@@ -14,6 +14,7 @@
 #include "FrameworkTestIds.h"
 #include "TestSupport.h"
 #include "common/ObserveApp.h"
+#include "framework/App.h"
 #include "framework/Control.h"
 #include "framework/Dialog.h"
 #include "framework/Resources.h"
@@ -156,6 +157,51 @@ LRESULT CALLBACK HostClassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
     if (msg == WM_APP + 7)
         return 1;
     return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A program whose start-up or message loop throws: Run ends it with the failure code after
+// ExitInstance, instead of the runtime aborting the process.
+class ThrowingApp : public CAppBase, public CMessageFilter {
+public:
+    enum class Where { Nowhere, InitInstance, MessageLoop };
+    explicit ThrowingApp(Where where) : where_(where) {}
+    bool InitInstance() override {
+        if (where_ == Where::InitInstance)
+            throw std::runtime_error("start-up");
+        if (where_ == Where::Nowhere)
+            return false;
+        AddMessageFilter(this);
+        PostThreadMessageW(GetCurrentThreadId(), WM_APP, 0, 0);
+        return true;
+    }
+    bool PreTranslateMessage(MSG& msg) override {
+        if (msg.message == WM_APP)
+            throw std::runtime_error("loop");
+        return false;
+    }
+    int ExitInstance() override {
+        RemoveMessageFilter(this);
+        ++exits;
+        return 7;
+    }
+    int exits = 0;
+
+private:
+    Where where_;
+};
+
+TEST(FrameworkBoundary, AnExceptionReachingTheProgramsRunEndsItWithAFailureCode) {
+    struct Case {
+        ThrowingApp::Where where;
+        int code;
+    };
+    for (const Case& c : {Case{ThrowingApp::Where::InitInstance, CAppBase::kUnexpectedFailure},
+                          Case{ThrowingApp::Where::MessageLoop, CAppBase::kUnexpectedFailure},
+                          Case{ThrowingApp::Where::Nowhere, 7}}) {
+        ThrowingApp app(c.where);
+        EXPECT_EQ(app.Run(GetModuleHandleW(nullptr), L""), c.code) << static_cast<int>(c.where);
+        EXPECT_EQ(app.exits, 1) << static_cast<int>(c.where);
+    }
 }
 
 TEST(FrameworkModule, PluginUsesItsOwnTemplatesStringsAndWindowClasses) {
