@@ -39,33 +39,11 @@ public:
     }
 };
 
-class ManagerFactory : public fakes::ClassFactory<FakeActivationManager> {
-public:
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        const HRESULT hr = Answer({L"ActivationManager.CreateInstance", fakes::Apartment()});
-        if (FAILED(hr)) {
-            if (out)
-                *out = nullptr;
-            return hr;
-        }
-        return ClassFactory::CreateInstance(outer, iid, out);
-    }
-};
-
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid != CLSID_ApplicationActivationManager)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) ManagerFactory();
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return fakes::GetClassObject<fakes::RecordedClassFactory<FakeActivationManager>>(
+        clsid, CLSID_ApplicationActivationManager, iid, out, L"ActivationManager.CreateInstance");
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <new>
 
+#include "FakeLog.h"
+
 // Reference counting and QueryInterface for the fakes' objects. `Top` is the interface the
 // object implements; QueryInterface answers IUnknown, Top and each of `Bases` (Top's base
 // interfaces) with the same pointer.
@@ -90,5 +92,42 @@ public:
         return S_OK;
     }
 };
+
+// The class factory of a recorded class: CreateInstance records `event` with the calling
+// thread's apartment and answers as the test asked (FakeLog.h) before it makes a T.
+template <typename T>
+class RecordedClassFactory : public ClassFactory<T> {
+public:
+    explicit RecordedClassFactory(const wchar_t* event) : event_(event) {}
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
+        const HRESULT hr = Answer({event_, Apartment()});
+        if (FAILED(hr)) {
+            if (out)
+                *out = nullptr;
+            return hr;
+        }
+        return ClassFactory<T>::CreateInstance(outer, iid, out);
+    }
+
+private:
+    const wchar_t* event_;
+};
+
+// DllGetClassObject of a server of one class: a new `Factory` (made from `args`) when `asked`
+// is the class it serves.
+template <typename Factory, typename... Args>
+HRESULT GetClassObject(REFCLSID asked, REFCLSID served, REFIID iid, void** out, Args&&... args) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    if (asked != served)
+        return CLASS_E_CLASSNOTAVAILABLE;
+    auto* factory = new (std::nothrow) Factory(static_cast<Args&&>(args)...);
+    if (!factory)
+        return E_OUTOFMEMORY;
+    const HRESULT hr = factory->QueryInterface(iid, out);
+    factory->Release();
+    return hr;
+}
 
 }  // namespace fakes

@@ -702,33 +702,11 @@ private:
     bool connected_ = false;
 };
 
-class ServiceFactory : public fakes::ClassFactory<FakeService> {
-public:
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        const HRESULT hr = Answer({L"TaskScheduler.CreateInstance", fakes::Apartment()});
-        if (FAILED(hr)) {
-            if (out)
-                *out = nullptr;
-            return hr;
-        }
-        return ClassFactory::CreateInstance(outer, iid, out);
-    }
-};
-
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid != CLSID_TaskScheduler)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) ServiceFactory();
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return fakes::GetClassObject<fakes::RecordedClassFactory<FakeService>>(clsid, CLSID_TaskScheduler, iid, out,
+                                                                           L"TaskScheduler.CreateInstance");
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
