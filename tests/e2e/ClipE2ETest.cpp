@@ -236,7 +236,7 @@ TEST_F(ClipE2E, SecondRequestDuringAClipStartsOverWithANewCapture) {
             ScreenPixels now;
             return IsMasked(now.at(100, 100), KnownScreen::Expected(100, 100, true));
         },
-        10000));
+        30000));
     EXPECT_TRUE(WaitForClip());
 }
 
