@@ -159,7 +159,7 @@ int SelectedEntry() {
 
 LRESULT CALLBACK FrameProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == kMsgFocusLeavesPage) {
-        Log(std::wstring(L"message 0x468 ") + (InSendMessage() ? L"sent" : L"posted"));
+        Log(L"message 0x468 wParam " + std::to_wstring(wParam) + L" lParam " + std::to_wstring(lParam));
         SetFocus(g.back);
         return 0;
     }
