@@ -68,22 +68,22 @@ LRESULT CPNLDialogBase::CLastTabStop::HandleMessage(UINT msg, WPARAM wParam, LPA
 
 std::optional<LRESULT> CPNLDialogBase::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_SETFOCUS:
-        // Posted, so that the host hears of it after the default handling is done.
-        if (!firstTabStop_)
-            HandFocusToHost(true);
-        return std::nullopt;
-    case WM_THEMECHANGED:
-        highContrast_ = ReadHighContrast();
-        RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
-        return std::nullopt;
-    case WM_DESTROY:
-        lastTabStopControl_.Detach();
-        firstTabStop_ = lastTabStop_ = nullptr;
-        return std::nullopt;
-    default:
-        // Not the base's: a page is a child inside the host's window, never ended by Enter, Esc
-        // or WM_CLOSE; it lives until the host destroys it.
-        return std::nullopt;
+        case WM_SETFOCUS:
+            // Posted, so that the host hears of it after the default handling is done.
+            if (!firstTabStop_)
+                HandFocusToHost(true);
+            return std::nullopt;
+        case WM_THEMECHANGED:
+            highContrast_ = ReadHighContrast();
+            RedrawWindow(hwnd(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+            return std::nullopt;
+        case WM_DESTROY:
+            lastTabStopControl_.Detach();
+            firstTabStop_ = lastTabStop_ = nullptr;
+            return std::nullopt;
+        default:
+            // Not the base's: a page is a child inside the host's window, never ended by Enter, Esc
+            // or WM_CLOSE; it lives until the host destroys it.
+            return std::nullopt;
     }
 }

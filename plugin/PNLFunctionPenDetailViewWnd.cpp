@@ -57,8 +57,8 @@ BOOL CPNLFunctionPenDetailViewWnd::OnInitDialog() {
         const int y = MulDiv(static_cast<int>(i) * kBoxPitch, dpiY_, 96);
         SetWindowPos(box, nullptr, MulDiv(0, dpiX_, 96), y, MulDiv(kBoxWidth, dpiY_, 96), MulDiv(kBoxHeight, dpiY_, 96),
                      SWP_NOZORDER | SWP_NOACTIVATE);
-        CheckDlgButton(hwnd(), kCheckBoxes[i].id, penlaunch::ReadChoice(kCheckBoxes[i].value) ? BST_CHECKED
-                                                                                             : BST_UNCHECKED);
+        CheckDlgButton(hwnd(), kCheckBoxes[i].id,
+                       penlaunch::ReadChoice(kCheckBoxes[i].value) ? BST_CHECKED : BST_UNCHECKED);
     }
     ScanTabStops();
     return TRUE;
@@ -77,37 +77,37 @@ void CPNLFunctionPenDetailViewWnd::OnCheckBoxClicked(int id) {
 
 std::optional<LRESULT> CPNLFunctionPenDetailViewWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case WM_COMMAND:
-        if ((LOWORD(wParam) == IDC_PEN_LAUNCH_CLIP || LOWORD(wParam) == IDC_PEN_LAUNCH_PAPER) &&
-            HIWORD(wParam) == BN_CLICKED) {
-            OnCheckBoxClicked(LOWORD(wParam));
-            return 0;
-        }
-        break;
-    case WM_CTLCOLORSTATIC:
-    case WM_CTLCOLORBTN: {
-        const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
-        if (id != IDC_PEN_LAUNCH_CLIP && id != IDC_PEN_LAUNCH_PAPER)
+        case WM_COMMAND:
+            if ((LOWORD(wParam) == IDC_PEN_LAUNCH_CLIP || LOWORD(wParam) == IDC_PEN_LAUNCH_PAPER) &&
+                HIWORD(wParam) == BN_CLICKED) {
+                OnCheckBoxClicked(LOWORD(wParam));
+                return 0;
+            }
             break;
-        SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
-        return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
-    }
-    case WM_ERASEBKGND: {
-        RECT client{};
-        GetClientRect(hwnd(), &client);
-        FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
-        return TRUE;
-    }
-    case WM_PAINT:
-        ValidateRect(hwnd(), nullptr);
-        return 0;
-    case WM_DESTROY: {
-        auto result = CPNLDetailWndBase::HandleMessage(msg, wParam, lParam);
-        font_.reset();
-        return result;
-    }
-    default:
-        break;
+        case WM_CTLCOLORSTATIC:
+        case WM_CTLCOLORBTN: {
+            const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
+            if (id != IDC_PEN_LAUNCH_CLIP && id != IDC_PEN_LAUNCH_PAPER)
+                break;
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_WINDOW));
+            return reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_WINDOW));
+        }
+        case WM_ERASEBKGND: {
+            RECT client{};
+            GetClientRect(hwnd(), &client);
+            FillRect(reinterpret_cast<HDC>(wParam), &client, GetSysColorBrush(COLOR_WINDOW));
+            return TRUE;
+        }
+        case WM_PAINT:
+            ValidateRect(hwnd(), nullptr);
+            return 0;
+        case WM_DESTROY: {
+            auto result = CPNLDetailWndBase::HandleMessage(msg, wParam, lParam);
+            font_.reset();
+            return result;
+        }
+        default:
+            break;
     }
     return CPNLDetailWndBase::HandleMessage(msg, wParam, lParam);
 }

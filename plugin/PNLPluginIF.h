@@ -91,18 +91,18 @@ protected:
 
 class CPNLFunctionIF {
 public:
-    virtual const wchar_t* PNL_CALL GetId() = 0;               // 0
-    virtual int PNL_CALL GetPrimaryFlag() = 0;                 // 1
-    virtual int PNL_CALL IsAvailable() = 0;                    // 2: nonzero = offer the function
-    virtual int PNL_CALL GetSecondaryFlag() = 0;               // 3
-    virtual void PNL_CALL HostNotifyA() = 0;                   // 4
-    virtual void PNL_CALL HostNotifyB() = 0;                   // 5
-    virtual CPNLSimpleViewIF* PNL_CALL GetSimpleView() = 0;    // 6
-    virtual CPNLDetailViewIF* PNL_CALL GetDetailView() = 0;    // 7
+    virtual const wchar_t* PNL_CALL GetId() = 0;                // 0
+    virtual int PNL_CALL GetPrimaryFlag() = 0;                  // 1
+    virtual int PNL_CALL IsAvailable() = 0;                     // 2: nonzero = offer the function
+    virtual int PNL_CALL GetSecondaryFlag() = 0;                // 3
+    virtual void PNL_CALL HostNotifyA() = 0;                    // 4
+    virtual void PNL_CALL HostNotifyB() = 0;                    // 5
+    virtual CPNLSimpleViewIF* PNL_CALL GetSimpleView() = 0;     // 6
+    virtual CPNLDetailViewIF* PNL_CALL GetDetailView() = 0;     // 7
     virtual int PNL_CALL HostQuery(int first, int second) = 0;  // 8
     // 9: before any view of the function reports an event. The object stays the host's.
     virtual void PNL_CALL SetHostCallback(CPNLHostCallbackIF* callback) = 0;
-    virtual void PNL_CALL HostNotifyC(int value) = 0;                    // 10
+    virtual void PNL_CALL HostNotifyC(int value) = 0;                   // 10
     virtual void* PNL_CALL DeletingDestructor(unsigned int flags) = 0;  // 11
 
 protected:
@@ -111,15 +111,15 @@ protected:
 
 class CPNLSimpleViewIF {
 public:
-    virtual const wchar_t* PNL_CALL GetTitle() = 0;        // 0
-    virtual const wchar_t* PNL_CALL GetDescription() = 0;  // 1
-    virtual void PNL_CALL ViewNotifyA() = 0;               // 2
-    virtual void PNL_CALL ViewNotifyB() = 0;               // 3
+    virtual const wchar_t* PNL_CALL GetTitle() = 0;          // 0
+    virtual const wchar_t* PNL_CALL GetDescription() = 0;    // 1
+    virtual void PNL_CALL ViewNotifyA() = 0;                 // 2
+    virtual void PNL_CALL ViewNotifyB() = 0;                 // 3
     virtual void PNL_CALL SetParentWindow(HWND parent) = 0;  // 4
-    virtual int PNL_CALL Create() = 0;                     // 5
-    virtual void PNL_CALL ViewNotifyC() = 0;               // 6
-    virtual int PNL_CALL GetActionFlag() = 0;              // 7
-    virtual const wchar_t* PNL_CALL GetActionText() = 0;   // 8
+    virtual int PNL_CALL Create() = 0;                       // 5
+    virtual void PNL_CALL ViewNotifyC() = 0;                 // 6
+    virtual int PNL_CALL GetActionFlag() = 0;                // 7
+    virtual const wchar_t* PNL_CALL GetActionText() = 0;     // 8
     // 9: sends kPnlMsgShowDetails to the parent window, if one is set.
     virtual void PNL_CALL DoAction() = 0;
     virtual int PNL_CALL GetMetric() = 0;                               // 10

@@ -7,14 +7,11 @@
 
 namespace {
 
-// The one plug-in object, made when the library is loaded.
+// The one plug-in object: made when the library is loaded, before any export can be called;
+// destroyed (with whatever the host left) when it is unloaded.
 CSPSettingClass g_plugin;
 
 }  // namespace
-
-CSPSettingClass& ThePlugin() {
-    return g_plugin;
-}
 
 // An empty class whose assignment operator the library exports under the host compiler's
 // decorated name (see SPSetting-*.def); nothing calls it.

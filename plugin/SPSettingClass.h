@@ -23,6 +23,3 @@ private:
 
     std::unique_ptr<CPNLFunctionPen> pen_;
 };
-
-// The library's one plug-in object.
-CSPSettingClass& ThePlugin();

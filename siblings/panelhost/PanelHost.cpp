@@ -59,8 +59,8 @@ struct HostState {
 std::string Utf8(const std::wstring& text) {
     if (text.empty())
         return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                         nullptr);
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
     std::string out(static_cast<size_t>(size), '\0');
     WideCharToMultiByte(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
     return out;
@@ -184,31 +184,31 @@ void Shutdown() {
 
 LRESULT CALLBACK HostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
-    case kMsgShowDetails: {
-        Log(L"message 0x464 wParam " + std::to_wstring(wParam) + L" lParam " + std::to_wstring(lParam));
-        // The message names no function: it is the one whose action is running.
-        OpenPage(g.actionEntry >= 0 ? g.actionEntry : SelectedEntry());
-        return 0;
-    }
-    case WM_COMMAND:
-        if (LOWORD(wParam) == kIdAction && HIWORD(wParam) == BN_CLICKED) {
-            RunAction(SelectedEntry());
+        case kMsgShowDetails: {
+            Log(L"message 0x464 wParam " + std::to_wstring(wParam) + L" lParam " + std::to_wstring(lParam));
+            // The message names no function: it is the one whose action is running.
+            OpenPage(g.actionEntry >= 0 ? g.actionEntry : SelectedEntry());
             return 0;
         }
-        if (LOWORD(wParam) == kIdBack && HIWORD(wParam) == BN_CLICKED) {
-            ClosePage();
+        case WM_COMMAND:
+            if (LOWORD(wParam) == kIdAction && HIWORD(wParam) == BN_CLICKED) {
+                RunAction(SelectedEntry());
+                return 0;
+            }
+            if (LOWORD(wParam) == kIdBack && HIWORD(wParam) == BN_CLICKED) {
+                ClosePage();
+                return 0;
+            }
+            break;
+        case WM_CLOSE:
+            Shutdown();
+            DestroyWindow(hwnd);
             return 0;
-        }
-        break;
-    case WM_CLOSE:
-        Shutdown();
-        DestroyWindow(hwnd);
-        return 0;
-    case WM_DESTROY:
-        PostQuitMessage(0);
-        return 0;
-    default:
-        break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            return 0;
+        default:
+            break;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
@@ -219,8 +219,8 @@ bool LoadPlugin(const std::wstring& path, bool showAll) {
         Log(L"load failed " + std::to_wstring(GetLastError()));
         return false;
     }
-    auto getPlugin = reinterpret_cast<GetPluginFn>(
-        reinterpret_cast<void (*)()>(GetProcAddress(g.library, "GetPlugin")));
+    auto getPlugin =
+        reinterpret_cast<GetPluginFn>(reinterpret_cast<void (*)()>(GetProcAddress(g.library, "GetPlugin")));
     if (!getPlugin) {
         Log(L"no GetPlugin");
         return false;
@@ -283,9 +283,9 @@ void BuildWindow(HINSTANCE instance) {
     HFONT font = CreateFontIndirectW(&metrics.lfMessageFont);
     auto child = [&](DWORD exStyle, const wchar_t* cls, const wchar_t* text, DWORD style, int x, int y, int w, int h,
                      int id) {
-        HWND made = CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, Scale(x), Scale(y), Scale(w),
-                                    Scale(h), g.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance,
-                                    nullptr);
+        HWND made =
+            CreateWindowExW(exStyle, cls, text, WS_CHILD | WS_VISIBLE | style, Scale(x), Scale(y), Scale(w), Scale(h),
+                            g.window, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), instance, nullptr);
         SendMessageW(made, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
         return made;
     };
@@ -299,7 +299,8 @@ void BuildWindow(HINSTANCE instance) {
         const SimpleView& simple = g.entries[i].simple;
         simple->SetParentWindow(simple.self, g.window);
         const int created = simple->Create(simple.self);
-        std::wstring line = Text(simple->GetTitle(simple.self)) + L" \x2014 " + Text(simple->GetDescription(simple.self));
+        std::wstring line =
+            Text(simple->GetTitle(simple.self)) + L" \x2014 " + Text(simple->GetDescription(simple.self));
         if (!g.entries[i].available)
             line += L" (not available here)";
         const LRESULT at = SendMessageW(g.list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));

@@ -26,54 +26,54 @@ typedef int(HOST_MEMBER* IntFn)(void* self);
 typedef void(HOST_MEMBER* VoidFn)(void* self);
 
 struct PluginTable {
-    VoidFn Initialize;                                                      // 0
-    VoidFn Terminate;                                                       // 1
+    VoidFn Initialize;                                                           // 0
+    VoidFn Terminate;                                                            // 1
     void(HOST_MEMBER* GetFunctions)(void* self, void*** functions, int* count);  // 2
-    DeletingDestructorFn DeletingDestructor;                                // 3
+    DeletingDestructorFn DeletingDestructor;                                     // 3
 };
 
 struct FunctionTable {
-    TextFn GetId;                                                      // 0
-    IntFn GetPrimaryFlag;                                              // 1
-    IntFn IsAvailable;                                                 // 2
-    IntFn GetSecondaryFlag;                                            // 3
-    VoidFn HostNotifyA;                                                // 4
-    VoidFn HostNotifyB;                                                // 5
-    void*(HOST_MEMBER* GetSimpleView)(void* self);                     // 6
-    void*(HOST_MEMBER* GetDetailView)(void* self);                     // 7
-    int(HOST_MEMBER* HostQuery)(void* self, int first, int second);    // 8
-    void(HOST_MEMBER* SetHostCallback)(void* self, void* callback);    // 9
-    void(HOST_MEMBER* HostNotifyC)(void* self, int value);             // 10
-    DeletingDestructorFn DeletingDestructor;                           // 11
+    TextFn GetId;                                                    // 0
+    IntFn GetPrimaryFlag;                                            // 1
+    IntFn IsAvailable;                                               // 2
+    IntFn GetSecondaryFlag;                                          // 3
+    VoidFn HostNotifyA;                                              // 4
+    VoidFn HostNotifyB;                                              // 5
+    void*(HOST_MEMBER* GetSimpleView)(void* self);                   // 6
+    void*(HOST_MEMBER* GetDetailView)(void* self);                   // 7
+    int(HOST_MEMBER* HostQuery)(void* self, int first, int second);  // 8
+    void(HOST_MEMBER* SetHostCallback)(void* self, void* callback);  // 9
+    void(HOST_MEMBER* HostNotifyC)(void* self, int value);           // 10
+    DeletingDestructorFn DeletingDestructor;                         // 11
 };
 
 struct SimpleViewTable {
-    TextFn GetTitle;                                                // 0
-    TextFn GetDescription;                                          // 1
-    VoidFn ViewNotifyA;                                             // 2
-    VoidFn ViewNotifyB;                                             // 3
-    void(HOST_MEMBER* SetParentWindow)(void* self, HWND parent);    // 4
-    IntFn Create;                                                   // 5
-    VoidFn ViewNotifyC;                                             // 6
-    IntFn GetActionFlag;                                            // 7
-    TextFn GetActionText;                                           // 8
-    VoidFn DoAction;                                                // 9
-    IntFn GetMetric;                                                // 10
-    DeletingDestructorFn DeletingDestructor;                        // 11
-    IntFn CreateContent;                                            // 12
+    TextFn GetTitle;                                              // 0
+    TextFn GetDescription;                                        // 1
+    VoidFn ViewNotifyA;                                           // 2
+    VoidFn ViewNotifyB;                                           // 3
+    void(HOST_MEMBER* SetParentWindow)(void* self, HWND parent);  // 4
+    IntFn Create;                                                 // 5
+    VoidFn ViewNotifyC;                                           // 6
+    IntFn GetActionFlag;                                          // 7
+    TextFn GetActionText;                                         // 8
+    VoidFn DoAction;                                              // 9
+    IntFn GetMetric;                                              // 10
+    DeletingDestructorFn DeletingDestructor;                      // 11
+    IntFn CreateContent;                                          // 12
 };
 
 struct DetailViewTable {
-    TextFn GetTitle;                                                // 0
-    TextFn GetDescription;                                          // 1
-    VoidFn ViewNotifyA;                                             // 2
-    VoidFn ViewNotifyB;                                             // 3
-    void(HOST_MEMBER* SetParentWindow)(void* self, HWND parent);    // 4
-    HWND(HOST_MEMBER* Create)(void* self);                          // 5
-    VoidFn Destroy;                                                 // 6
-    IntFn GetMetric;                                                // 7
-    DeletingDestructorFn DeletingDestructor;                        // 8
-    HWND(HOST_MEMBER* CreateContent)(void* self);                   // 9
+    TextFn GetTitle;                                              // 0
+    TextFn GetDescription;                                        // 1
+    VoidFn ViewNotifyA;                                           // 2
+    VoidFn ViewNotifyB;                                           // 3
+    void(HOST_MEMBER* SetParentWindow)(void* self, HWND parent);  // 4
+    HWND(HOST_MEMBER* Create)(void* self);                        // 5
+    VoidFn Destroy;                                               // 6
+    IntFn GetMetric;                                              // 7
+    DeletingDestructorFn DeletingDestructor;                      // 8
+    HWND(HOST_MEMBER* CreateContent)(void* self);                 // 9
 };
 
 // The host's callback object as the plug-in reaches it: slot 11 is ReportEvent.

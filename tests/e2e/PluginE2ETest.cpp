@@ -13,6 +13,7 @@
 
 #include "PluginTestHost.h"
 #include "TestSupport.h"
+#include "common/RegistryMgr.h"
 #include "framework/UniqueHandle.h"
 
 namespace {
@@ -76,6 +77,17 @@ HWND FindDescendant(HWND parent, int id) {
     return search.found;
 }
 
+// The launcher's reading of a choice: "ON" 1, "OFF" 0 in any letter case, anything else -1 (which
+// its start-up would overwrite with "ON").
+int LauncherReads(const wchar_t* value) {
+    const std::wstring text = CRegistryMgr().GetString(kKey, value);
+    if (_wcsicmp(text.c_str(), L"ON") == 0)
+        return 1;
+    if (_wcsicmp(text.c_str(), L"OFF") == 0)
+        return 0;
+    return -1;
+}
+
 class PluginInHost : public testing::Test {
 protected:
     void SetUp() override {
@@ -128,14 +140,15 @@ protected:
     // Starts the host with the plug-in, shown even though this machine has no pen, and opens the
     // pen page with a click on the function's action button.
     void OpenPage() {
-        ASSERT_TRUE(testsupport::Start(child_, testsupport::BinFolder() + L"PanelHost.exe",
-                                       L"--all --log \"" + log_ + L"\" \"" + testsupport::BinFolder() +
-                                           L"SPSetting.dll\""));
+        ASSERT_TRUE(
+            testsupport::Start(child_, testsupport::BinFolder() + L"PanelHost.exe",
+                               L"--all --log \"" + log_ + L"\" \"" + testsupport::BinFolder() + L"SPSetting.dll\""));
         ASSERT_TRUE(Poll([&] { return (host_ = FindWindowW(L"SnipPanelHost", nullptr)) && Logged(L"ready"); }));
         HWND action = GetDlgItem(host_, kIdAction);
         ASSERT_TRUE(Poll([&] { return IsWindowVisible(action); }));
         Click(action);
-        ASSERT_TRUE(Poll([&] { return (clip_ = FindDescendant(host_, 1200)) && (paper_ = FindDescendant(host_, 1201)); }));
+        ASSERT_TRUE(
+            Poll([&] { return (clip_ = FindDescendant(host_, 1200)) && (paper_ = FindDescendant(host_, 1201)); }));
         ASSERT_TRUE(Poll([&] { return IsWindowVisible(clip_) && IsWindowVisible(paper_); }));
     }
 
@@ -173,7 +186,9 @@ TEST_F(PluginInHost, ClicksWriteTheChoicesTheLauncherReadsAndReportThem) {
         DWORD type = 0;
         EXPECT_EQ(ReadRaw(step.value, &type), step.stored);
         EXPECT_EQ(type, static_cast<DWORD>(REG_SZ));
-        EXPECT_EQ(Checked(step.box), step.stored[1] == L'n');
+        const bool on = step.stored[1] == L'n';
+        EXPECT_EQ(Checked(step.box), on);
+        EXPECT_EQ(LauncherReads(step.value), on ? 1 : 0);
     }
     EXPECT_EQ(Events(), expected);
 }

@@ -61,7 +61,7 @@ TEST_F(PenFunctionOffer, NeedsTheDigitizerAndBothAppsInAnyLetterCase) {
         {true, clip + L";" + paper, true, 2},
         {true, L"5c2e71f0.orvoclip_0H4TQZ8WK1RMV;5C2E71F0.ORVOPAPER_0h4tqz8wk1rmv", true, 2},
         {true, L"Other.App_1;" + paper + L";!noid;" + clip, true, 2},
-        {true, clip, false, 2},  // Orvo Paper missing: not offered at all
+        {true, clip, false, 2},   // Orvo Paper missing: not offered at all
         {true, paper, false, 1},  // Orvo Clip missing: Orvo Paper is not even asked about
         {true, L"", false, 1},
         {true, clip + L"x;" + paper, false, 1},

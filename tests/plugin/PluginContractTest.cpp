@@ -223,81 +223,68 @@ TEST_F(PluginContract, GetFunctionsWithANullArgumentWritesNothing) {
 }
 
 // The registry rule: "On" in any letter case is on; everything else, and every failure, is off.
-struct ReadCase {
-    const wchar_t* name;
-    DWORD type;
-    std::wstring data;  // the bytes written, as UTF-16 units; terminator only if it is in here
-    bool missingValue, missingKey;
-    bool checked;
-};
-
-class PageReadsTheRegistry : public PluginContract, public testing::WithParamInterface<ReadCase> {};
-
-TEST_P(PageReadsTheRegistry, BothBoxesFollowTheirValues) {
-    const ReadCase& c = GetParam();
-    if (!c.missingKey) {
-        // One value under test, the other box's value the opposite, so that the boxes cannot
-        // both pass by showing the same thing.
-        for (const wchar_t* value : {kClipValue, kPaperValue}) {
-            testsupport::DeleteRegistryTree(kLaunchersKey);
-            SetValue(value == kClipValue ? kPaperValue : kClipValue, c.checked ? L"Off" : L"On");
-            if (!c.missingValue)
-                SetRawValue(value, c.type, c.data.data(), static_cast<DWORD>(c.data.size() * sizeof(wchar_t)));
-            hosttable::Function function = Start();
-            ASSERT_TRUE(function);
-            RecordingParent parent;
-            hosttable::DetailView detail{function->GetDetailView(function.self)};
-            detail->SetParentWindow(detail.self, parent.hwnd());
-            HWND page = detail->Create(detail.self);
-            ASSERT_NE(page, nullptr);
-            const int tested = value == kClipValue ? 1200 : 1201, other = value == kClipValue ? 1201 : 1200;
-            EXPECT_EQ(IsDlgButtonChecked(page, tested) == BST_CHECKED, c.checked) << (value == kClipValue ? "clip" : "paper");
-            EXPECT_EQ(IsDlgButtonChecked(page, other) == BST_CHECKED, !c.checked);
-            detail->Destroy(detail.self);
-            plugin_->Terminate(plugin_.self);
-        }
-    } else {
+// Each value is tried on each box, with the other box's value the opposite, so that the boxes
+// cannot both pass by showing the same thing.
+TEST_F(PluginContract, ThePageReadsOnInAnyCaseAndEverythingElseAsOff) {
+    using namespace std::string_literals;
+    struct Case {
+        const wchar_t* name;
+        std::wstring data;  // REG_SZ data as UTF-16 units; a terminator only where written here
+        bool missingValue;
+        bool checked;
+    } cases[] = {
+        {L"launcher's ON", L"ON\0"s, false, true},
+        {L"ours", L"On\0"s, false, true},
+        {L"lower", L"on\0"s, false, true},
+        {L"odd case", L"oN\0"s, false, true},
+        {L"no terminator stored", L"On"s, false, true},
+        {L"text after a NUL", L"On\0junk\0"s, false, true},
+        {L"trailing blank", L"On \0"s, false, false},
+        {L"leading blank", L" On\0"s, false, false},
+        {L"longer word", L"Onn\0"s, false, false},
+        {L"Off", L"Off\0"s, false, false},
+        {L"OFF", L"OFF\0"s, false, false},
+        {L"empty", L"\0"s, false, false},
+        {L"no data", L""s, false, false},
+        {L"1", L"1\0"s, false, false},
+        {L"missing value", L""s, true, false},
+    };
+    RecordingParent parent;
+    const auto showPage = [&](HWND& page) {
         hosttable::Function function = Start();
-        RecordingParent parent;
+        ASSERT_TRUE(function);
         hosttable::DetailView detail{function->GetDetailView(function.self)};
         detail->SetParentWindow(detail.self, parent.hwnd());
-        HWND page = detail->Create(detail.self);
+        page = detail->Create(detail.self);
         ASSERT_NE(page, nullptr);
-        EXPECT_EQ(IsDlgButtonChecked(page, 1200), BST_UNCHECKED);
-        EXPECT_EQ(IsDlgButtonChecked(page, 1201), BST_UNCHECKED);
-        detail->Destroy(detail.self);
+    };
+    for (const Case& c : cases) {
+        for (const wchar_t* value : {kClipValue, kPaperValue}) {
+            const bool clip = value == kClipValue;
+            SCOPED_TRACE(testing::Message()
+                         << std::string(c.name, c.name + wcslen(c.name)) << (clip ? " clip" : " paper"));
+            testsupport::DeleteRegistryTree(kLaunchersKey);
+            SetValue(clip ? kPaperValue : kClipValue, c.checked ? L"Off" : L"On");
+            if (!c.missingValue)
+                SetRawValue(value, REG_SZ, c.data.data(), static_cast<DWORD>(c.data.size() * sizeof(wchar_t)));
+            HWND page = nullptr;
+            showPage(page);
+            if (!page)
+                continue;
+            EXPECT_EQ(IsDlgButtonChecked(page, clip ? 1200 : 1201) == BST_CHECKED, c.checked);
+            EXPECT_EQ(IsDlgButtonChecked(page, clip ? 1201 : 1200) == BST_CHECKED, !c.checked);
+            plugin_->Terminate(plugin_.self);
+        }
     }
-    // Reading creates nothing.
-    if (c.missingKey) {
-        HKEY key = nullptr;
-        EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
-    }
+    // A missing key: both off, and reading creates nothing.
+    testsupport::DeleteRegistryTree(kLaunchersKey);
+    HWND page = nullptr;
+    showPage(page);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(IsDlgButtonChecked(page, 1200), BST_UNCHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(page, 1201), BST_UNCHECKED);
+    HKEY key = nullptr;
+    EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
 }
-
-using namespace std::string_literals;
-INSTANTIATE_TEST_SUITE_P(
-    Values, PageReadsTheRegistry,
-    testing::Values(ReadCase{L"launcher's ON", REG_SZ, L"ON\0"s, false, false, true},
-                    ReadCase{L"ours", REG_SZ, L"On\0"s, false, false, true},
-                    ReadCase{L"lower", REG_SZ, L"on\0"s, false, false, true},
-                    ReadCase{L"odd case", REG_SZ, L"oN\0"s, false, false, true},
-                    ReadCase{L"no terminator stored", REG_SZ, L"On"s, false, false, true},
-                    ReadCase{L"text after a NUL", REG_SZ, L"On\0junk\0"s, false, false, true},
-                    ReadCase{L"trailing blank", REG_SZ, L"On \0"s, false, false, false},
-                    ReadCase{L"leading blank", REG_SZ, L" On\0"s, false, false, false},
-                    ReadCase{L"longer word", REG_SZ, L"Onn\0"s, false, false, false},
-                    ReadCase{L"Off", REG_SZ, L"Off\0"s, false, false, false},
-                    ReadCase{L"OFF", REG_SZ, L"OFF\0"s, false, false, false},
-                    ReadCase{L"empty", REG_SZ, L"\0"s, false, false, false},
-                    ReadCase{L"no data", REG_SZ, L""s, false, false, false},
-                    ReadCase{L"1", REG_SZ, L"1\0"s, false, false, false},
-                    ReadCase{L"missing value", REG_SZ, L""s, true, false, false},
-                    ReadCase{L"missing key", REG_SZ, L""s, true, true, false}),
-    [](const testing::TestParamInfo<ReadCase>& info) {
-        std::string name;
-        for (const wchar_t* at = info.param.name; *at; ++at)
-            name += iswalnum(*at) ? static_cast<char>(*at) : '_';
-        return name + "_" + std::to_string(info.index);
-    });
 
 }  // namespace

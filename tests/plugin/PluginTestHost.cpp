@@ -20,9 +20,8 @@ void HOST_MEMBER ReportEvent(void*, int count, const wchar_t* const* words) {
     Heard().push_back(line);
 }
 
-const CallbackTable kTable = {{UnusedSlot<0>, UnusedSlot<1>, UnusedSlot<2>, UnusedSlot<3>, UnusedSlot<4>,
-                               UnusedSlot<5>, UnusedSlot<6>, UnusedSlot<7>, UnusedSlot<8>, UnusedSlot<9>,
-                               UnusedSlot<10>},
+const CallbackTable kTable = {{UnusedSlot<0>, UnusedSlot<1>, UnusedSlot<2>, UnusedSlot<3>, UnusedSlot<4>, UnusedSlot<5>,
+                               UnusedSlot<6>, UnusedSlot<7>, UnusedSlot<8>, UnusedSlot<9>, UnusedSlot<10>},
                               ReportEvent};
 struct Callback {
     const CallbackTable* table = &kTable;
@@ -30,8 +29,8 @@ struct Callback {
 
 LRESULT CALLBACK ParentProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == 0x464 || msg == 0x468) {
-        Heard().push_back(std::wstring(msg == 0x464 ? L"message 0x464 " : L"message 0x468 ") +
-                          std::to_wstring(wParam) + L" " + std::to_wstring(lParam));
+        Heard().push_back(std::wstring(msg == 0x464 ? L"message 0x464 " : L"message 0x468 ") + std::to_wstring(wParam) +
+                          L" " + std::to_wstring(lParam));
         return 0;
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -58,9 +57,8 @@ RecordingParent::RecordingParent() {
         return RegisterClassW(&cls);
     }();
     (void)atom;
-    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"SnipPluginTestParent", L"plug-in test parent",
-                            WS_POPUP, 20, 20, 700, 200, nullptr, nullptr, GetModuleHandleW(nullptr),
-                            nullptr);
+    hwnd_ = CreateWindowExW(WS_EX_CONTROLPARENT, L"SnipPluginTestParent", L"plug-in test parent", WS_POPUP, 20, 20, 700,
+                            200, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
 }
 
 RecordingParent::~RecordingParent() {
@@ -69,8 +67,8 @@ RecordingParent::~RecordingParent() {
 }
 
 HMODULE Library() {
-    static const HMODULE library = LoadLibraryExW((testsupport::BinFolder() + L"SPSetting.dll").c_str(), nullptr,
-                                                  LOAD_WITH_ALTERED_SEARCH_PATH);
+    static const HMODULE library =
+        LoadLibraryExW((testsupport::BinFolder() + L"SPSetting.dll").c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
     return library;
 }
 
