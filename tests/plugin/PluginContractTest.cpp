@@ -12,6 +12,7 @@
 
 #include "PluginTestHost.h"
 #include "TestSupport.h"
+#include "plugin/PNLDialogBase.h"
 
 namespace {
 
@@ -285,6 +286,37 @@ TEST_F(PluginContract, ThePageReadsOnInAnyCaseAndEverythingElseAsOff) {
     EXPECT_EQ(IsDlgButtonChecked(page, 1201), BST_UNCHECKED);
     HKEY key = nullptr;
     EXPECT_NE(RegOpenKeyExW(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &key), ERROR_SUCCESS);
+}
+
+}  // namespace
+
+namespace {
+
+// A page of the plug-in's dialog base on the test program's own template 101, which has no tab
+// stop: whenever it gets the focus it hands it straight back to the host.
+class PageWithoutTabStops : public CPNLDetailWndBase {
+public:
+    PageWithoutTabStops() : CPNLDetailWndBase(101) {}
+
+protected:
+    BOOL OnInitDialog() override {
+        ScanTabStops();
+        return TRUE;
+    }
+};
+
+TEST(PluginDialogBase, APageWithoutTabStopsHandsTheFocusOnAtOnce) {
+    plugintest::Heard().clear();
+    plugintest::RecordingParent parent;
+    PageWithoutTabStops page;
+    ASSERT_TRUE(page.Create(parent.hwnd()));
+    EXPECT_EQ(page.FirstTabStop(), nullptr);
+    EXPECT_EQ(page.LastTabStop(), nullptr);
+    testsupport::Pause(100);
+    plugintest::Heard().clear();
+    SetFocus(page.hwnd());
+    EXPECT_TRUE(testsupport::WaitFor([] { return !plugintest::Heard().empty(); }, 2000));
+    EXPECT_EQ(plugintest::Heard(), std::vector<std::wstring>{L"message 0x468 0 0"});
 }
 
 }  // namespace
