@@ -58,20 +58,14 @@ std::vector<uint32_t> CPenInput::DecodeReports(HRAWINPUT input) const {
         return flags;
     const RAWHID& hid = raw->data.hid;
     const size_t offset = static_cast<size_t>(hid.bRawData - buffer.data());
-    const size_t total = static_cast<size_t>(hid.dwSizeHid) * hid.dwCount;
-    if (hid.dwSizeHid == 0 || offset + total > buffer.size())
-        return flags;
-    if (hid.dwCount > 0 && hid.bRawData[0] == pen::kIgnoredReportId)
-        return flags;
-    for (DWORD i = 0; i < hid.dwCount; ++i) {
-        auto* report = reinterpret_cast<CHAR*>(const_cast<BYTE*>(hid.bRawData + static_cast<size_t>(i) * hid.dwSizeHid));
+    for (const size_t at : pen::ReportOffsets(buffer.data(), buffer.size(), offset, hid.dwSizeHid, hid.dwCount)) {
         USAGE usages[16] = {};
         ULONG count = 16;
         uint32_t reportFlags = 0;
         if (!preparsed_.empty() &&
             HidP_GetUsages(HidP_Input, pen::kDigitizerUsagePage, 0, usages, &count,
-                           reinterpret_cast<PHIDP_PREPARSED_DATA>(const_cast<BYTE*>(preparsed_.data())), report,
-                           hid.dwSizeHid) == HIDP_STATUS_SUCCESS) {
+                           reinterpret_cast<PHIDP_PREPARSED_DATA>(const_cast<BYTE*>(preparsed_.data())),
+                           reinterpret_cast<CHAR*>(buffer.data() + at), hid.dwSizeHid) == HIDP_STATUS_SUCCESS) {
             reportFlags = pen::UsageFlags(usages, count);
         }
         flags.push_back(reportFlags);

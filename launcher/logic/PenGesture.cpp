@@ -28,6 +28,22 @@ uint32_t UsageFlags(const uint16_t* usages, size_t count) {
     return flags;
 }
 
+std::vector<size_t> ReportOffsets(const uint8_t* buffer, size_t bufferSize, size_t offset, size_t reportSize,
+                                  size_t count) {
+    std::vector<size_t> offsets;
+    if (!buffer || reportSize == 0 || count == 0 || offset > bufferSize)
+        return offsets;
+    // count * reportSize must not overflow and must fit after the offset.
+    if (count > (bufferSize - offset) / reportSize)
+        return offsets;
+    if (buffer[offset] == kIgnoredReportId)
+        return offsets;
+    offsets.reserve(count);
+    for (size_t i = 0; i < count; ++i)
+        offsets.push_back(offset + i * reportSize);
+    return offsets;
+}
+
 bool CPenGesture::WithinBounds(uint32_t pressTick, uint32_t releaseTick) const {
     const uint32_t held = releaseTick - pressTick;
     return shortest_ <= held && held <= longest_;

@@ -1,6 +1,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // The stylus gestures read from the digitizer's HID input reports: a short click of the barrel
 // (side) button and of the top button, which the digitizer reports as Invert. Each report is
@@ -27,6 +28,13 @@ uint32_t UsageFlags(const uint16_t* usages, size_t count);
 inline bool IsPenDigitizer(uint32_t vendorId, uint16_t usage) {
     return vendorId == kPenVendorId && usage == kPenUsage;
 }
+
+// Where the reports of one raw-input HID message lie: `count` reports of `reportSize` bytes each
+// from `offset` in a buffer of `bufferSize` bytes. Empty when they do not fit the buffer, when
+// a report would be empty, or when the first report carries the ignored report id (the whole
+// message is passed over then); otherwise the offset of each report in order.
+std::vector<size_t> ReportOffsets(const uint8_t* buffer, size_t bufferSize, size_t offset, size_t reportSize,
+                                  size_t count);
 
 struct GestureResult {
     bool barrelClick = false;  // a barrel click held within the bounds ended with this report

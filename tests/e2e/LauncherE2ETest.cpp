@@ -260,6 +260,8 @@ TEST_F(LauncherE2E, SwitchesActAndEndWhileAPlainStartStaysResidentOncePerSession
     // A second plain start finds the session's launcher and ends; WM_CLOSE does not end it.
     EXPECT_EQ(testsupport::RunAndWait(Launcher(), L"", 15000), 0u);
     PostMessageW(hook, WM_CLOSE, 0, 0);
+    // Raw input that cannot be read (a stale handle) is passed over.
+    PostMessageW(hook, WM_INPUT, RIM_INPUT, 0x1234);
     testsupport::Pause(500);
     EXPECT_EQ(resident_.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
     EXPECT_EQ(HookWindow(), hook);

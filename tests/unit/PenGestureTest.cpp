@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,25 @@ TEST(PenGesture, InvertClicksFollowEachOtherImmediately) {
     const std::vector<Report> second = InvertClick(1160, 150);
     reports.insert(reports.end(), second.begin(), second.end());
     EXPECT_EQ(Play(gesture, reports).invert, 2);
+}
+
+// A raw-input message's reports: a message whose first report has id 3 is passed over whole;
+// counts and sizes that would read past the buffer give nothing rather than a bad read.
+TEST(PenGesture, ReportOffsetsOfARawInputMessage) {
+    std::vector<uint8_t> buffer(24 + 3 * 10, 0);
+    buffer[24] = 2;
+    EXPECT_EQ(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 3), (std::vector<size_t>{24, 34, 44}));
+    EXPECT_EQ(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 1), (std::vector<size_t>{24}));
+    buffer[24] = 3;
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 3).empty());
+    buffer[34] = 3;
+    buffer[24] = 1;
+    EXPECT_EQ(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 2).size(), 2u) << "only the first id counts";
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 4).empty());
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 0, 3).empty());
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 24, 10, 0).empty());
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 60, 10, 1).empty());
+    EXPECT_TRUE(pen::ReportOffsets(buffer.data(), buffer.size(), 24, SIZE_MAX / 2, 3).empty()) << "overflow";
 }
 
 TEST(PenGesture, UsageFlagsFromDigitizerUsages) {
