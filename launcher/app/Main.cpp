@@ -1,7 +1,7 @@
 #include <windows.h>
 
 #include "common/ObserveApp.h"
-#include "launcher/app/LauncherApp.h"
+#include "launcher/app/SnipwerkApp.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR commandLine, int) {
     CObserveApp::NotifyMessage();  // registered before the application object runs

@@ -1,4 +1,4 @@
-#include "launcher/app/LauncherApp.h"
+#include "launcher/app/SnipwerkApp.h"
 
 #include <commctrl.h>
 
