@@ -1,0 +1,18 @@
+#pragma once
+// Resource ids of the launcher. The notice dialog's ids are numbered from its dialog id.
+#define IDI_ORVOCLIP 128
+
+#define IDD_ORVOCLIP_WARNING 2000
+#define IDC_WARNING_OK 2001
+#define IDC_WARNING_LINK 2002
+#define IDC_WARNING_TEXT 2003
+#define IDC_WARNING_ICON 2004
+
+#define IDS_LAYOUT_VIDEO_DIALOG 301
+#define IDS_LAYOUT_VIDEO_TEXT 303
+#define IDS_WARNING_VIDEO_RUNNING 304
+#define IDS_WARNING_OK 306
+#define IDS_WARNING_SNIPORA_MISSING 307
+#define IDS_WARNING_ORVOPAPER_MISSING 308
+#define IDS_LAYOUT_LINK_DIALOG 309
+#define IDS_LAYOUT_LINK_TEXT 400
