@@ -185,7 +185,7 @@ endif()
 file(REMOVE "${SNIP_OUTPUT}" "${digestFile}")
 string(TIMESTAMP start "%s")
 execute_process(COMMAND "${SNIP_WIXL}" -a "${SNIP_ARCH}" -o "${SNIP_OUTPUT}"
-                        -D "Version=${SNIP_VERSION}" -D "ProductCode=${productCode}" -D "Platform=${SNIP_ARCH}"
+                        -D "Version=${SNIP_VERSION}" -D "ProductCode=${productCode}"
                         -D "ProgramFilesDir=${programFiles}" -D "Win64=${win64}" -D "IconFile=Snipwerk.ico"
                         -D "LauncherActions=${launcherActions}"
                         "${SNIP_WORK}/Snipwerk.wxs" "${SNIP_WORK}/Files.wxs"
