@@ -16,6 +16,7 @@
 #   SNIP_WIXL              the wixl program
 #   SNIP_ICON              icon of the entry in the list of installed programs
 #   SNIP_LAUNCHER_ACTIONS  ON: run the launcher's install and removal steps (needs OrvoClip.exe)
+#   SNIP_LEAVE_OUT         staged files the package does not carry (paths in the tree, commas)
 cmake_minimum_required(VERSION 3.21)
 
 foreach(var SNIP_BINARY_DIR SNIP_COMPONENTS SNIP_VERSION SNIP_ARCH SNIP_WORK SNIP_OUTPUT SNIP_WIXL SNIP_ICON
@@ -44,6 +45,10 @@ foreach(component IN LISTS components)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "BuildMsi: installing component ${component} of ${SNIP_BINARY_DIR} failed")
     endif()
+endforeach()
+string(REPLACE "," ";" leaveOut "${SNIP_LEAVE_OUT}")
+foreach(file IN LISTS leaveOut)
+    file(REMOVE "${stage}/${file}")
 endforeach()
 foreach(required "Snipora/Snipora.exe" "Snipora/WaitForPrograms.exe")
     if(NOT EXISTS "${stage}/${required}")
