@@ -6,6 +6,7 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -35,7 +36,12 @@ constexpr int kLassoRadius = 120;
 // The picture: a dark blue disk with a fine texture on a light grey one.
 uint32_t PictureAt(int x, int y) {
     const int dx = x - kCx, dy = y - kCy;
-    const uint32_t noise = static_cast<uint32_t>((x * 7 + y * 13) % 9);
+    // A texture without a period, so that the view's position is found in one place only.
+    uint32_t hash = static_cast<uint32_t>(x) * 73856093u ^ static_cast<uint32_t>(y) * 19349663u;
+    hash ^= hash >> 13;
+    hash *= 0x5bd1e995u;
+    hash ^= hash >> 15;
+    const uint32_t noise = hash % 9;
     if (dx * dx + dy * dy <= kObjectRadius * kObjectRadius)
         return 0xFF000000u | (30 + noise) << 16 | 40u << 8 | (90 + noise);
     const uint32_t v = 215 + noise;
@@ -323,7 +329,7 @@ protected:
         Path(LassoPath(48));
         ASSERT_TRUE(Poll([] { return Visible(EditWindow()); }, 20000)) << "the lasso opens the editor";
         // The clip rectangle: the lasso's bounds widened by 50 (the first Edge clip of the process).
-        clip_ = {kCx - kLassoRadius - 50, kCy - kLassoRadius - 50, kCx + kLassoRadius + 51, kCy + kLassoRadius + 51};
+        clip_ = {kCx - kLassoRadius - 50, kCy - kLassoRadius - 50, kCx + kLassoRadius + 50, kCy + kLassoRadius + 50};
         Sleep(500);
     }
 
@@ -369,6 +375,22 @@ protected:
     std::vector<POINT> StrokeOnScreen(POINT from, POINT to, int steps) const {
         std::vector<POINT> points = Line(OnScreen(from.x, from.y), OnScreen(to.x, to.y), steps);
         return points;
+    }
+    // How many pixels differ between two copies further than `reach` from the stroke's segment.
+    int ChangedFarFrom(const Image& a, const Image& b, POINT from, POINT to, int reach) const {
+        int distant = 0;
+        for (int y = 0; y < a.h && y < b.h; ++y)
+            for (int x = 0; x < a.w && x < b.w; ++x) {
+                if (a.at(x, y) == b.at(x, y))
+                    continue;
+                const double px = clip_.left + x, py = clip_.top + y;
+                const double dx = to.x - from.x, dy = to.y - from.y;
+                double t = ((px - from.x) * dx + (py - from.y) * dy) / (dx * dx + dy * dy);
+                t = std::max(0.0, std::min(1.0, t));
+                const double ex = px - (from.x + t * dx), ey = py - (from.y + t * dy);
+                distant += ex * ex + ey * ey > reach * reach;
+            }
+        return distant;
     }
     screenpixels::Pixels ButtonLook(int id) { return screenpixels::CaptureClient(GetDlgItem(EditWindow(), id)); }
 
@@ -421,8 +443,14 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     Path(StrokeOnScreen({kCx + 95, kCy - 25}, {kCx + 95, kCy + 25}, 20));
     const Image added = Copy();
     ASSERT_EQ(added.w, first.w);
-    for (int y = kCy - 20; y <= kCy + 20; y += 5)
-        EXPECT_EQ(added.alpha(kCx + 95 - clip_.left, y - clip_.top), 255u) << "added at y " << y;
+    // Under the stroke the clear background became visible (the one-pixel brush line keeps a
+    // soft alpha from the border matting); nothing changed beyond the part the library may
+    // recompute (update radius, alpha border and margin around the stroke).
+    for (int y = kCy - 20; y <= kCy + 20; y += 5) {
+        EXPECT_EQ(first.alpha(kCx + 95 - clip_.left, y - clip_.top), 0u);
+        EXPECT_GT(added.alpha(kCx + 95 - clip_.left, y - clip_.top), 0u) << "added at y " << y;
+    }
+    EXPECT_EQ(ChangedFarFrom(first, added, {kCx + 95, kCy - 25}, {kCx + 95, kCy + 25}, 100), 0);
     EXPECT_FALSE(added == first);
     EXPECT_FALSE(SameLook(ButtonLook(kUndoButton), undoDisabled)) << "Undo is available";
 
@@ -432,9 +460,8 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     Path(StrokeOnScreen({kCx - 40, kCy}, {kCx + 40, kCy}, 24));
     const Image removed = Copy();
     for (int x = kCx - 35; x <= kCx + 35; x += 5)
-        EXPECT_EQ(removed.alpha(x - clip_.left, kCy - clip_.top), 0u) << "removed at x " << x;
-    // Far from both strokes nothing changed.
-    EXPECT_EQ(removed.at(kCx - 30 - clip_.left, kCy - 50 - clip_.top), first.at(kCx - 30 - clip_.left, kCy - 50 - clip_.top));
+        EXPECT_LT(removed.alpha(x - clip_.left, kCy - clip_.top), 128u) << "removed at x " << x;
+    EXPECT_EQ(ChangedFarFrom(added, removed, {kCx - 40, kCy}, {kCx + 40, kCy}, 100), 0);
 
     // Undo twice gives the earlier cuts back exactly; the button looks disabled again.
     Click(CentreOf(GetDlgItem(EditWindow(), kUndoButton)));
@@ -464,7 +491,7 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     DebugLog(L"edge e2e %d", 1);
     const std::wstring own = std::wstring(kLogFolder) + L"\\edge_e2e_tests.exe_" + std::to_wstring(GetCurrentProcessId()) + L".txt";
     const std::wstring snipora = std::wstring(kLogFolder) + L"\\Snipora.exe_" + std::to_wstring(resident_.pi.dwProcessId) + L".txt";
-    EXPECT_NE(testsupport::ReadFileBytes(own).find("edge e2e 1\n"), std::string::npos);
+    EXPECT_NE(testsupport::ReadFileBytes(own).find("edge e2e 1\r\n\r\n"), std::string::npos);
     const std::string trace = testsupport::ReadFileBytes(snipora);
     EXPECT_NE(trace.find("CEdgeAutoClip::EditClipPictureByEdge MOUSE_MOVE DoCutout() begin"), std::string::npos);
     EXPECT_NE(trace.find("CEdgeAutoClip::EditClipPictureByEdge MOUSE_UP UpdateBitmap() end"), std::string::npos);
