@@ -115,7 +115,6 @@ void RunStrokes() {
 }
 
 Clock::time_point g_openStart;
-bool g_painted = false;
 void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     if (!g_editor || g_strokesDone)
         return;

@@ -93,6 +93,7 @@ void EdgeClipCore::OnButtonUp(int x, int y) {
 
 void EdgeClipCore::MakeInitialCutout() {
     records_.clear();
+    hasSnapshot_ = false;  // a snapshot of an earlier lasso's rectangle says nothing here
     for (Point& p : points_) {
         p.x -= minX_;
         p.y -= minY_;
@@ -113,14 +114,13 @@ void EdgeClipCore::MakeInitialCutout() {
         Abandon();
         return;
     }
-    for (size_t i = 1; i < points_.size(); ++i) {
-        LoadIParam(store_, globals_);
+    // "iParam" is read once for the whole lasso: a registry round trip per segment (hundreds
+    // of them) would cost more than the stamping, and no one changes it while the lasso ends.
+    LoadIParam(store_, globals_);
+    for (size_t i = 1; i < points_.size(); ++i)
         cutout_.StampSegment(points_[i].x, points_[i].y, points_[i - 1].x, points_[i - 1].y, globals_.iParam);
-    }
-    if (!points_.empty()) {
-        LoadIParam(store_, globals_);
+    if (!points_.empty())
         cutout_.StampSegment(points_.front().x, points_.front().y, points_.back().x, points_.back().y, globals_.iParam);
-    }
     dirty_ = cutout_.RunCutout();
     cutout_.ClearOutside();
 
@@ -131,6 +131,7 @@ void EdgeClipCore::MakeInitialCutout() {
             row[x] = cutout_.ResultArgb(x, y);
     }
     MarkChanged(clipRect_);
+    stale_ = clipRect_;
     FillRecord(record);
     records_.push_back(std::move(record));
 
@@ -199,8 +200,10 @@ void EdgeClipCore::UpdateBitmap() {
     const PixelView bitmap = Bitmap();
     if (cutout_.Empty() || !bitmap)
         return;
-    CopyClipRect(snapshot_);  // before the update
-    hasSnapshot_ = true;
+    // The snapshot is the bitmap before this update. It already holds it everywhere except
+    // where the bitmap changed since the snapshot was last brought up to date (normally the
+    // previous update's rectangle): only that part is copied.
+    RefreshSnapshot();
     const EdgeRect d = dirty_;
     const int w = cutout_.Width(), h = cutout_.Height();
     const int x0 = std::max(d.minX, 0), y0 = std::max(d.minY, 0);
@@ -210,8 +213,11 @@ void EdgeClipCore::UpdateBitmap() {
         for (int x = x0; x <= x1; ++x)
             row[x] = cutout_.ResultArgb(x, y);
     }
-    if (x0 <= x1 && y0 <= y1)
-        MarkChanged(ClipRect{clipRect_.left + x0, clipRect_.top + y0, clipRect_.left + x1 + 1, clipRect_.top + y1 + 1});
+    if (x0 <= x1 && y0 <= y1) {
+        const ClipRect written{clipRect_.left + x0, clipRect_.top + y0, clipRect_.left + x1 + 1, clipRect_.top + y1 + 1};
+        MarkChanged(written);
+        stale_ = Union(stale_, written);
+    }
     dirty_ = EdgeRect{};
 }
 
@@ -255,6 +261,7 @@ void EdgeClipCore::Rollback() {
                 row[x] = (saved[x] >> 24) == 0 ? kTransparentWhite : saved[x];
         }
         MarkChanged(clipRect_);
+        stale_ = clipRect_;
     }
     if (record.labels.size() == cutout_.Bytes()) {
         std::memcpy(cutout_.LabelData(), record.labels.data(), record.labels.size());
@@ -290,6 +297,25 @@ bool EdgeClipCore::HasChanged() const {
 void EdgeClipCore::SaveRect() {
     CopyClipRect(snapshot_);
     hasSnapshot_ = true;
+    stale_ = ClipRect{};
+}
+
+void EdgeClipCore::RefreshSnapshot() {
+    const PixelView bitmap = Bitmap();
+    const int w = clipRect_.Width(), h = clipRect_.Height();
+    if (!hasSnapshot_ || snapshot_.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        CopyClipRect(snapshot_);
+        hasSnapshot_ = true;
+        stale_ = ClipRect{};
+        return;
+    }
+    const int left = std::max(stale_.left, clipRect_.left), top = std::max(stale_.top, clipRect_.top);
+    const int right = std::min(stale_.right, clipRect_.right), bottom = std::min(stale_.bottom, clipRect_.bottom);
+    for (int y = top; y < bottom; ++y)
+        std::memcpy(&snapshot_[static_cast<size_t>(y - clipRect_.top) * static_cast<size_t>(w) +
+                               static_cast<size_t>(left - clipRect_.left)],
+                    &bitmap.at(left, y), static_cast<size_t>(std::max(right - left, 0)) * sizeof(uint32_t));
+    stale_ = ClipRect{};
 }
 
 void EdgeClipCore::MarkChanged(const ClipRect& r) {

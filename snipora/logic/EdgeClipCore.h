@@ -56,6 +56,8 @@ public:
     size_t RollbackCount() const { return records_.size(); }
     EdgeRect DirtyRect() const { return dirty_; }
     const EdgeClipSettings& Settings() const { return settings_; }
+    // The clip rectangle of the bitmap as the last UpdateBitmap or SaveRect found it.
+    const std::vector<uint32_t>& Snapshot() const { return snapshot_; }
 
 private:
     struct RollbackData {
@@ -72,6 +74,7 @@ private:
     void FillRecord(RollbackData& record) const;
     void PushRollback();
     void CopyClipRect(std::vector<uint32_t>& to) const;
+    void RefreshSnapshot();
     void MarkChanged(const ClipRect& r);
     void Trace(const char* line) const;
     void Abandon();
@@ -88,6 +91,9 @@ private:
     BitmapSource bitmap_;
     std::vector<uint32_t> snapshot_;
     bool hasSnapshot_ = false;
+    // Where the bitmap may differ from the snapshot for reasons other than the pending update
+    // (written since the snapshot was last brought up to date).
+    ClipRect stale_{};
     std::vector<RollbackData> records_;  // oldest first, at most 3
     bool firstPoint_ = true;
     EdgeRect dirty_{};

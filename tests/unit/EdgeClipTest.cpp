@@ -487,6 +487,37 @@ TEST(EdgeChange, HasChangedComparesWithTheLastSnapshot) {
     EXPECT_TRUE(clip.core.HasChanged());
 }
 
+TEST(EdgeChange, SnapshotIsTheBitmapBeforeEachUpdate) {
+    // The snapshot is brought up to date only where the bitmap changed since: after strokes,
+    // an undo and a save it must still equal the whole clip as it was before the update.
+    Picture picture = DiskPicture(400, 400, 200, 200, 60);
+    Clip clip(picture);
+    clip.Lasso(Circle(200, 200, 100, 60));
+    int updates = 0;
+    auto event = [&](int x, int y, EdgeBrush brush, int code) {
+        const std::vector<uint32_t> before = clip.ClipPixels();
+        clip.trace.clear();
+        clip.core.EditClipPictureByEdge(x, y, static_cast<int>(brush), code);
+        if (!clip.trace.empty()) {
+            ++updates;
+            EXPECT_EQ(clip.core.Snapshot(), before) << "update " << updates;
+        }
+    };
+    auto stroke = [&](int x0, int y0, EdgeBrush brush) {
+        event(x0, y0, brush, 0);
+        for (int i = 1; i <= 9; ++i)
+            event(x0 + i * 3, y0, brush, 1);
+        event(x0 + 27, y0, brush, 2);
+    };
+    stroke(150, 170, EdgeBrush::Remove);
+    stroke(160, 240, EdgeBrush::Add);
+    clip.core.Rollback();
+    stroke(190, 200, EdgeBrush::Remove);
+    clip.core.SaveRect();
+    stroke(130, 130, EdgeBrush::Add);
+    EXPECT_EQ(updates, 8);
+}
+
 TEST(EdgeChange, ChangedRectCoversWhatWasWritten) {
     Picture picture(300, 300);
     Clip clip(picture, nullptr);
