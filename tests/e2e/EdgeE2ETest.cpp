@@ -153,13 +153,25 @@ void Click(POINT p) {
     Xdo(L"click 1");
 }
 
+// With SNIP_EDGE_SHOTS set to a Unix folder, the screen at the named moment is kept there as a
+// PNG (the README's pictures come from these).
+void Shot(const wchar_t* name) {
+    wchar_t folder[MAX_PATH] = {};
+    if (!GetEnvironmentVariableW(L"SNIP_EDGE_SHOTS", folder, MAX_PATH))
+        return;
+    Sleep(300);
+    testsupport::RunUnix(L"/usr/bin/import -window root " + std::wstring(folder) + L"/" + name + L".png");
+}
+
 // Presses at the first point, moves through the others, releases at the last.
-void Path(const std::vector<POINT>& points) {
+void Path(const std::vector<POINT>& points, const wchar_t* shotBeforeRelease = nullptr) {
     MoveTo(points.front());
     Xdo(L"mousedown 1");
     Sleep(40);
     for (size_t i = 1; i < points.size(); ++i)
         MoveTo(points[i]);
+    if (shotBeforeRelease)
+        Shot(shotBeforeRelease);
     Xdo(L"mouseup 1");
 }
 
@@ -326,7 +338,7 @@ protected:
         ASSERT_TRUE(Poll([&] {
             return CRegistryMgr().GetDWORD(regnames::kStartup, regnames::kClipShape, shape) && shape == 3;
         }, 10000));
-        Path(LassoPath(48));
+        Path(LassoPath(48), L"edge-lasso");
         ASSERT_TRUE(Poll([] { return Visible(EditWindow()); }, 20000)) << "the lasso opens the editor";
         // The clip rectangle: the lasso's bounds widened by 50 (the first Edge clip of the process).
         clip_ = {kCx - kLassoRadius - 50, kCy - kLassoRadius - 50, kCx + kLassoRadius + 50, kCy + kLassoRadius + 50};
@@ -435,6 +447,7 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     EXPECT_GT(backgroundClear, backgroundPixels * 9 / 10) << backgroundClear << " of " << backgroundPixels;
     EXPECT_GT(soft, 40);
 
+    Shot(L"edge-cut");
     // Add area is selected and Undo looks disabled.
     const screenpixels::Pixels undoDisabled = ButtonLook(kUndoButton);
     ASSERT_TRUE(FindView()) << "the canvas shows the clip at 100 %";
@@ -459,6 +472,7 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     Sleep(200);
     Path(StrokeOnScreen({kCx - 40, kCy}, {kCx + 40, kCy}, 24));
     const Image removed = Copy();
+    Shot(L"edge-stroke");
     for (int x = kCx - 35; x <= kCx + 35; x += 5)
         EXPECT_LT(removed.alpha(x - clip_.left, kCy - clip_.top), 128u) << "removed at x " << x;
     EXPECT_EQ(ChangedFarFrom(added, removed, {kCx - 40, kCy}, {kCx + 40, kCy}, 100), 0);
