@@ -67,6 +67,18 @@ void CopyOpaque(const PixelView& result, const PixelView& screenshot, const Clip
     }
 }
 
+void DrawOverClear(const PixelView& result, const PixelView& source, const ClipRect& r) {
+    const int x0 = std::max(0, r.left), y0 = std::max(0, r.top);
+    const int x1 = std::min({r.right, result.width, source.width});
+    const int y1 = std::min({r.bottom, result.height, source.height});
+    for (int y = y0; y < y1; ++y) {
+        const uint32_t* from = &source.at(0, y);
+        uint32_t* to = &result.at(0, y);
+        for (int x = x0; x < x1; ++x)
+            to[x] = (from[x] >> 24) == 0 ? kClearPixel : from[x];
+    }
+}
+
 namespace {
 
 inline uint32_t BlendPixel(uint32_t d, uint32_t s) {

@@ -36,6 +36,11 @@ void ComposeMasked(const PixelView& result, const PixelView& screenshot, const P
 // Copies the opaque screenshot's pixels of the half-open rectangle into the result (alpha 255).
 void CopyOpaque(const PixelView& result, const PixelView& screenshot, const ClipRect& r);
 
+// The source's pixels of the half-open rectangle drawn over a result cleared to kClearPixel:
+// source-over onto a fully transparent pixel gives the source pixel itself, and a fully
+// transparent source leaves the cleared pixel.
+void DrawOverClear(const PixelView& result, const PixelView& source, const ClipRect& r);
+
 // Normal alpha blending of a non-premultiplied ARGB source over an opaque destination, in
 // place: each channel becomes (s * a + d * (255 - a) + 127) / 255 and the result is opaque.
 void BlendOver(const PixelView& destination, const PixelView& source);

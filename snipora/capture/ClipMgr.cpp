@@ -6,6 +6,7 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/ScreenCapture.h"
+#include "snipora/capture/EdgeAutoClip.h"
 #include "snipora/capture/EllipseClip.h"
 #include "snipora/capture/FreeClip.h"
 #include "snipora/capture/RectangleClip.h"
@@ -80,6 +81,7 @@ bool CClipMgr::Prepare() {
         return false;
     }
     images_.screenshot = &shot;
+    edgeComposed_ = false;
     return true;
 }
 
@@ -120,6 +122,7 @@ void CClipMgr::BuildOverlay(HDC windowDc) {
 
 void CClipMgr::Reset() {
     strategy_.reset();
+    edgeComposed_ = false;
     overlaid_ = false;
     images_.screenshot = nullptr;
     // The images themselves stay for the next clip: written again, they cost a pass each; made
@@ -136,6 +139,7 @@ void CClipMgr::ReleaseImages() {
 
 void CClipMgr::SetClipType(ClipShape type) {
     clipType_ = type;
+    edgeComposed_ = false;
     strategy_.reset();
     switch (type) {
     case ClipShape::Rectangle:
@@ -148,7 +152,7 @@ void CClipMgr::SetClipType(ClipShape type) {
         strategy_ = std::make_unique<CFreeClip>(images_);
         break;
     case ClipShape::Edge:
-        // The Edge shape plugs in here with its own strategy.
+        strategy_ = std::make_unique<CEdgeAutoClip>(images_);
         break;
     }
 }
@@ -174,6 +178,7 @@ void CClipMgr::Track(int x, int y) {
 }
 
 void CClipMgr::SetClipRect(const RECT& rect) {
+    edgeComposed_ = false;
     if (clipType_ != ClipShape::Rectangle) {
         FillMask();
         if (!strategy_)
@@ -191,11 +196,13 @@ void CClipMgr::SetClipRect(const RECT& rect) {
     strategy_->ApplyRectToResult(rect);
 }
 
-void CClipMgr::ComposeClip() {
+bool CClipMgr::ComposeClip() {
     if (!images_.result || !images_.screenshot)
-        return;
+        return false;
     const RECT r = strategy_ ? strategy_->GetClipRect() : RECT{};
     const ClipRect clip{r.left, r.top, r.right, r.bottom};
+    if (clipType_ == ClipShape::Edge)
+        return ComposeEdge(clip);
     const PixelView result = images_.result.View();
     const PixelView shot = images_.screenshot->View();
     Clear(images_.result, kClearPixel);
@@ -209,13 +216,32 @@ void CClipMgr::ComposeClip() {
         if (images_.mask)
             ComposeMasked(result, shot, images_.mask.View(), clip);
         break;
-    case ClipShape::Edge: {
-        if (!images_.work.Bitmap())
-            return;
-        Gdiplus::Graphics graphics(images_.result.Bitmap());
-        graphics.DrawImage(images_.work.Bitmap(), Gdiplus::Rect(clip.left, clip.top, clip.Width(), clip.Height()),
-                           clip.left, clip.top, clip.Width(), clip.Height(), Gdiplus::UnitPixel);
+    case ClipShape::Edge:
         break;
     }
+    return true;
+}
+
+bool CClipMgr::ComposeEdge(const ClipRect& clip) {
+    auto* edge = static_cast<CEdgeAutoClip*>(strategy_.get());
+    const ClipRect changed = edge ? edge->TakeChangedRect() : ClipRect{};
+    const PixelView result = images_.result.View();
+    const PixelView work = images_.work.View();
+    if (!edgeComposed_ || !(edgeComposedRect_ == clip) || !work) {
+        Clear(images_.result, kClearPixel);
+        edgeComposed_ = false;
+        if (!edge || !work)
+            return true;
+        // The work image's part of the rectangle drawn over the cleared result.
+        DrawOverClear(result, work, clip);
+        edgeComposed_ = true;
+        edgeComposedRect_ = clip;
+        return true;
     }
+    const ClipRect part{std::max(changed.left, clip.left), std::max(changed.top, clip.top),
+                        std::min(changed.right, clip.right), std::min(changed.bottom, clip.bottom)};
+    if (part.Width() <= 0 || part.Height() <= 0)
+        return false;
+    DrawOverClear(result, work, part);
+    return true;
 }

@@ -54,7 +54,10 @@ public:
     void SetClipType(ClipShape type);
     void Track(int x, int y);
     void SetClipRect(const RECT& rect);
-    void ComposeClip();
+    // Writes the clip into the result image. False when the result stayed as it was (an Edge
+    // clip whose cut has not changed since the last composition: only changed parts of it are
+    // written again).
+    bool ComposeClip();
 
     ClipShape ClipType() const { return clipType_; }
     CAbstractClipMgr* Strategy() const { return strategy_.get(); }
@@ -79,6 +82,7 @@ private:
     void ReleaseImages();
     void FillMask();
     void CopyScreenshotTo(const DibSurface& target);
+    bool ComposeEdge(const ClipRect& clip);
 
     std::unique_ptr<CScreenShotMgr> screenShotMgr_;
     // Declared before the strategy, which draws into them: they outlive it.
@@ -87,4 +91,8 @@ private:
     DibSurface masked_;      // the screenshot with the mask blended over it
     bool overlaid_ = false;  // BuildOverlay ran with a DC since the last Prepare
     ClipShape clipType_ = ClipShape::Rectangle;
+    // The result holds the Edge clip of this rectangle, composed from the work image; only
+    // the parts the strategy changed since are composed again.
+    bool edgeComposed_ = false;
+    ClipRect edgeComposedRect_{};
 };

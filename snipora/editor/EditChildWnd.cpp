@@ -337,7 +337,7 @@ void CEditChildWnd::OnLButtonDown(int x, int y) {
             lastClientPoint_ = {x, y};
             dragging_ = true;
             SetCapture(hwnd());
-            clipMgr_->Strategy()->EditClipPictureByEdge(p.x, p.y, tool_, 0);
+            clipMgr_->Strategy()->EditClipPictureByEdge(p.x, p.y, EdgeBrushType(), 0);
         } else {
             dragging_ = false;
         }
@@ -377,7 +377,7 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
         if (!dragging_) {
             lastClientPoint_ = {x, y};
             dragging_ = true;
-            strategy->EditClipPictureByEdge(p.x, p.y, tool_, 0);
+            strategy->EditClipPictureByEdge(p.x, p.y, EdgeBrushType(), 0);
             return;
         }
         {
@@ -389,10 +389,13 @@ void CEditChildWnd::OnMouseMove(int x, int y) {
             LineTo(dc.get(), x, y);
         }
         lastClientPoint_ = {x, y};
-        strategy->EditClipPictureByEdge(p.x, p.y, tool_, 1);
-        clipMgr_->ComposeClip();
-        image_ = clipMgr_->ResultImage();
-        InvalidateRect(hwnd(), nullptr, FALSE);
+        strategy->EditClipPictureByEdge(p.x, p.y, EdgeBrushType(), 1);
+        // Seven moves in eight change nothing but the feedback line: the view is painted again
+        // only when the cut changed.
+        if (clipMgr_->ComposeClip()) {
+            image_ = clipMgr_->ResultImage();
+            InvalidateRect(hwnd(), nullptr, FALSE);
+        }
     }
 }
 
@@ -424,7 +427,7 @@ void CEditChildWnd::OnLButtonUp(int x, int y) {
     }
     if (dragging_ && shape_ == ClipShape::Edge && clipMgr_ && clipMgr_->Strategy() && PtInRect(&clipRect_, p)) {
         CAbstractClipMgr* strategy = clipMgr_->Strategy();
-        strategy->EditClipPictureByEdge(p.x, p.y, tool_, 2);
+        strategy->EditClipPictureByEdge(p.x, p.y, EdgeBrushType(), 2);
         clipMgr_->ComposeClip();
         image_ = clipMgr_->ResultImage();
         InvalidateRect(hwnd(), nullptr, FALSE);

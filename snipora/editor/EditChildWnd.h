@@ -41,6 +41,8 @@ public:
     // Edge brush: 0 add, 1 remove.
     void SetTool(int tool) { tool_ = tool; }
     int Tool() const { return tool_; }
+    // The tool as the Edge clip's brush type (EdgeBrush: 1 add, 0 remove).
+    int EdgeBrushType() const { return static_cast<int>(tool_ == 0 ? EdgeBrush::Add : EdgeBrush::Remove); }
 
     float Zoom() const { return zoom_; }
     // Clamped to 50 … 800 %; recomputes the scroll position from the anchor.
