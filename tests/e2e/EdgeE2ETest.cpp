@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ScreenPixels.h"
+#include "Desktop.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
@@ -26,6 +27,18 @@
 using testsupport::Child;
 
 namespace {
+
+using e2e::CentreOf;
+using e2e::Click;
+using e2e::ClipWindow;
+using e2e::EditWindow;
+using e2e::MoveTo;
+using e2e::Poll;
+using e2e::Snipora;
+using e2e::TypeIntoField;
+using e2e::ToolWindow;
+using e2e::Visible;
+using e2e::Xdo;
 
 constexpr int kEdgeButton = 1005;
 constexpr int kSaveButton = 1009, kCopyButton = 1010, kRemoveButton = 1013, kUndoButton = 1014;
@@ -112,47 +125,6 @@ private:
     DWORD threadId_ = 0;
 };
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-// Polls without handling this thread's messages (see the editor's end-to-end tests).
-template <typename F>
-bool Poll(F condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition())
-            return true;
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(20);
-    }
-}
-
-// xdotool, waited for through a marker file it writes after the commands.
-void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker = L"/tmp/snip-edge-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(++counter);
-    std::wstring windowsMarker = L"Z:" + marker;
-    for (wchar_t& c : windowsMarker)
-        if (c == L'/')
-            c = L'\\';
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
-    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
-    DeleteFileW(windowsMarker.c_str());
-}
-
-void MoveTo(POINT p) {
-    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
-    Sleep(40);
-}
-
-void Click(POINT p) {
-    MoveTo(p);
-    Xdo(L"click 1");
-}
-
 // With SNIP_EDGE_SHOTS set to a Unix folder, the screen at the named moment is kept there as a
 // PNG (the README's pictures come from these).
 void Shot(const wchar_t* name) {
@@ -182,23 +154,6 @@ std::vector<POINT> Line(POINT from, POINT to, int steps) {
     return points;
 }
 
-HWND EditWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
-}
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-HWND ToolWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
-}
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
-POINT CentreOf(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-}
 HWND CanvasOf(HWND edit) {
     return edit ? FindWindowExW(edit, nullptr, L"#32770", nullptr) : nullptr;
 }
@@ -492,10 +447,7 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
     HWND dialog = nullptr;
     ASSERT_TRUE(Poll([&] { return (dialog = FindWindowW(L"#32770", L"Save")) && IsWindowVisible(dialog); }, 10000));
     Sleep(500);
-    if (HWND nameField = GetDlgItem(dialog, 1152))
-        Click(CentreOf(nameField));
-    Xdo(L"key ctrl+a");
-    Xdo(L"key --delay 20 e 2 e minus e d g e period P N G");
+    ASSERT_TRUE(TypeIntoField(GetDlgItem(dialog, 1152), L"e2e-edge.PNG"));
     Xdo(L"key Return");
     ASSERT_TRUE(Poll([&] { return !IsWindow(dialog) && testsupport::FileExists(path); }, 10000));
     Sleep(300);

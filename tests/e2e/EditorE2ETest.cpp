@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "Desktop.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
 #include "TestSupport.h"
@@ -24,116 +25,26 @@ using testsupport::Child;
 
 namespace {
 
+using e2e::CentreOf;
+using e2e::Click;
+using e2e::ClipWindow;
+using e2e::Drag;
+using e2e::EditWindow;
+using e2e::MoveTo;
+using e2e::Poll;
+using e2e::Snipora;
+using e2e::ToolWindow;
+using e2e::TypeIntoField;
+using e2e::Visible;
+using e2e::Xdo;
+
 constexpr int kSaveButton = 1009, kCopyButton = 1010, kSendButton = 1011, kBackButton = 1018, kStatusLine = 1036;
 const std::wstring kCopiedText = L"The clip has been copied to the clipboard.";
 const std::wstring kCopyFailedText = L"The clip could not be copied to the clipboard.";
 constexpr uint32_t kViewBackground = 0xFCFCFC;
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-// Polls without handling this process's messages. Handling them while Wine's file dialog in
-// Snipora closes can block this process for good, so after the known picture is shown the
-// tests wait this way.
-template <typename F>
-bool Poll(F condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition())
-            return true;
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(20);
-    }
-}
-
-// Runs xdotool and waits until it is done. Wine does not wait for a Unix program it starts,
-// so xdotool itself creates a marker file once the commands before it ran; without this, a key
-// typed after a click could arrive before it.
-void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker = L"/tmp/snip-e2e-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                std::to_wstring(++counter);
-    std::wstring windowsMarker = L"Z:" + marker;
-    for (wchar_t& c : windowsMarker)
-        if (c == L'/')
-            c = L'\\';
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
-    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
-    DeleteFileW(windowsMarker.c_str());
-}
-
-// Types plain text as key presses (xdotool's "type" would swallow the commands after it).
-void TypeText(const std::wstring& text) {
-    std::wstring keys;
-    for (wchar_t c : text) {
-        std::wstring key;
-        if (iswalnum(c))
-            key.assign(1, c);
-        else if (c == L'.')
-            key = L"period";
-        else if (c == L'-')
-            key = L"minus";
-        else if (c == L'_')
-            key = L"underscore";
-        else if (c == L'\\')
-            key = L"backslash";
-        else if (c == L':')
-            key = L"colon";
-        else if (c == L' ')
-            key = L"space";
-        else
-            continue;
-        keys += L" " + key;
-    }
-    Xdo(L"key --delay 20" + keys);
-}
-
 void Pause(DWORD ms) {
     Sleep(ms);
-}
-
-void MoveTo(POINT p) {
-    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
-    Pause(50);
-}
-
-void Click(POINT p) {
-    MoveTo(p);
-    Xdo(L"click 1");
-}
-
-// Drags in small steps, as a hand would; `release` false leaves the button down.
-void Drag(POINT from, POINT to, bool release = true) {
-    MoveTo(from);
-    Xdo(L"mousedown 1");
-    for (int i = 1; i <= 6; ++i) {
-        Xdo(L"mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 6) + L" " +
-            std::to_wstring(from.y + (to.y - from.y) * i / 6));
-        Sleep(30);
-    }
-    if (release)
-        Xdo(L"mouseup 1");
-}
-
-HWND EditWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
-}
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-HWND ToolWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
-}
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
-
-POINT CentreOf(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // A top-level dialog of Snipora's other than the editor (file dialog, message box).
@@ -384,8 +295,8 @@ protected:
         }
         Pause(500);
         HWND nameField = GetDlgItem(dialog, 1152);
-        if (nameField)
-            Click(CentreOf(nameField));
+        if (!nameField)
+            return false;
         if (jpegFilter) {
             // The file type list: open it and take the second entry.
             HWND types = FindWindowExW(dialog, nullptr, L"ComboBox", nullptr);
@@ -402,11 +313,9 @@ protected:
             Xdo(L"key Down Return");
             if (!Poll([&] { return SendMessageW(types, CB_GETCURSEL, 0, 0) == 1; }, 10000))
                 return false;
-            Pause(300);
-            Click(CentreOf(nameField));
         }
-        Xdo(L"key ctrl+a");
-        TypeText(name);
+        if (!TypeIntoField(nameField, name))
+            return false;
         Xdo(L"key Return");
         const bool closed = Poll([&] { return !IsWindow(dialog); }, 10000);
         return closed;
@@ -420,10 +329,8 @@ protected:
         if (!Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); }, 10000))
             return false;
         Pause(500);
-        if (HWND nameField = GetDlgItem(dialog, 1152))
-            Click(CentreOf(nameField));
-        Xdo(L"key ctrl+a");
-        TypeText(name);
+        if (!TypeIntoField(GetDlgItem(dialog, 1152), name))
+            return false;
         Xdo(L"key Return");
         HWND prompt = nullptr;
         if (!Poll([&] { return (prompt = FindBoxWithButton(IDYES)) != nullptr; }, 10000)) {
@@ -754,10 +661,7 @@ TEST_F(EditorE2E, EscapeInTheCanvasAsksAndYesSavesWithoutClosing) {
     HWND dialog = nullptr;
     ASSERT_TRUE(Poll([&] { return (dialog = SaveDialog()) && IsWindowVisible(dialog); }, 10000));
     Pause(500);
-    if (HWND nameField = GetDlgItem(dialog, 1152))
-        Click(CentreOf(nameField));
-    Xdo(L"key ctrl+a");
-    TypeText(L"e2e-escape.PNG");
+    ASSERT_TRUE(TypeIntoField(GetDlgItem(dialog, 1152), L"e2e-escape.PNG"));
     Xdo(L"key Return");
     ASSERT_TRUE(Poll([&] { return !IsWindow(dialog); }, 10000));
     EXPECT_TRUE(Poll([&] { return testsupport::FileExists(path); }, 10000));

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "Desktop.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
 #include "TestSupport.h"
@@ -29,6 +30,14 @@
 using testsupport::Child;
 
 namespace {
+
+using e2e::CentreOf;
+using e2e::ClipWindow;
+using e2e::EditWindow;
+using e2e::Poll;
+using e2e::Snipora;
+using e2e::Visible;
+using e2e::Xdo;
 
 constexpr UINT kClipLaunch = WM_USER + 13;
 constexpr int kBackButton = 1018;
@@ -43,46 +52,6 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-HWND EditWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
-}
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
-
-// Polls without handling this thread's messages (Snipora's windows do not send any to it).
-template <typename F>
-bool Poll(F condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    for (;;) {
-        if (condition())
-            return true;
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(10);
-    }
-}
-
-// Runs xdotool and waits until it is done (Wine does not wait for a Unix program it starts:
-// xdotool touches a marker file when the commands before it ran).
-void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker =
-        L"/tmp/snip-handover-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    std::wstring windowsMarker = L"Z:" + marker;
-    std::replace(windowsMarker.begin(), windowsMarker.end(), L'/', L'\\');
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
-    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
-    DeleteFileW(windowsMarker.c_str());
-}
-
 void Click(POINT p) {
     Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1");
 }
@@ -94,12 +63,6 @@ void Drag(POINT from, POINT to) {
         steps += L" sleep 0.03 mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 5) + L" " +
                  std::to_wstring(from.y + (to.y - from.y) * i / 5);
     Xdo(steps + L" sleep 0.03 mouseup 1");
-}
-
-POINT CentreOf(HWND hwnd) {
-    RECT r{};
-    GetWindowRect(hwnd, &r);
-    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 // The known picture, or its inverse, on a thread of its own that always handles its messages.

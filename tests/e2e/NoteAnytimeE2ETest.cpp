@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "FakeServers.h"
+#include "Desktop.h"
 #include "KnownScreen.h"
 #include "TestSupport.h"
 #include "Unelevated.h"
@@ -32,69 +33,19 @@ using testsupport::Child;
 
 namespace {
 
+using e2e::ClipWindow;
+using e2e::Drag;
+using e2e::EditWindow;
+using e2e::MoveTo;
+using e2e::Poll;
+using e2e::Snipora;
+using e2e::ToolWindow;
+using e2e::Visible;
+using e2e::Xdo;
+
 using Calls = std::vector<std::wstring>;
 constexpr int kSendButton = 1011;
 constexpr wchar_t kNoteTaskPath[] = L"\\Dren Corporation\\Snipora\\Excute Note Anytime";
-
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-// Polls without handling this process's messages (Snipora's windows are another process's).
-template <typename F>
-bool Poll(F condition, DWORD ms) {
-    const DWORD start = GetTickCount();
-    while (!condition()) {
-        if (GetTickCount() - start > ms)
-            return false;
-        Sleep(20);
-    }
-    return true;
-}
-
-// Runs xdotool and waits until it is done: xdotool itself creates a marker file once the
-// commands before it ran (Wine does not wait for a Unix program it starts).
-void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker =
-        L"/tmp/snip-note-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
-    std::wstring windowsMarker = L"Z:" + marker;
-    for (wchar_t& c : windowsMarker)
-        if (c == L'/')
-            c = L'\\';
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
-    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
-    DeleteFileW(windowsMarker.c_str());
-}
-
-void MoveTo(POINT p) {
-    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
-    Sleep(50);
-}
-
-void Drag(POINT from, POINT to) {
-    MoveTo(from);
-    Xdo(L"mousedown 1");
-    for (int i = 1; i <= 6; ++i) {
-        Xdo(L"mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 6) + L" " +
-            std::to_wstring(from.y + (to.y - from.y) * i / 6));
-        Sleep(30);
-    }
-    Xdo(L"mouseup 1");
-}
-
-HWND EditWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
-}
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-HWND ToolWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
-}
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
 
 void SetDpi(DWORD dpi) {
     UniqueRegKey key;

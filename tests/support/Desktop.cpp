@@ -1,0 +1,123 @@
+#include "Desktop.h"
+
+#include <cstdio>
+#include <cwctype>
+
+#include "TestSupport.h"
+#include "framework/WindowSearch.h"
+
+namespace e2e {
+
+void Xdo(const std::wstring& args) {
+    static int counter = 0;
+    const std::wstring marker =
+        L"/tmp/snip-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    std::wstring windowsMarker = L"Z:" + marker;
+    for (wchar_t& c : windowsMarker)
+        if (c == L'/')
+            c = L'\\';
+    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
+    Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
+    DeleteFileW(windowsMarker.c_str());
+}
+
+void TypeText(const std::wstring& text) {
+    std::wstring keys;
+    for (wchar_t c : text) {
+        std::wstring key;
+        if (iswalnum(c))
+            key.assign(1, c);
+        else if (c == L'.')
+            key = L"period";
+        else if (c == L'-')
+            key = L"minus";
+        else if (c == L'_')
+            key = L"underscore";
+        else if (c == L'\\')
+            key = L"backslash";
+        else if (c == L':')
+            key = L"colon";
+        else if (c == L' ')
+            key = L"space";
+        else
+            continue;
+        keys += L" " + key;
+    }
+    Xdo(L"key --delay 20" + keys);
+}
+
+namespace {
+
+// The text of a control of another process (GetWindowText would give the name the window was
+// created with, not what the control holds).
+std::wstring TextOf(HWND control) {
+    wchar_t text[512] = {};
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(control, WM_GETTEXT, 512, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 2000, &ignored);
+    return text;
+}
+
+}  // namespace
+
+bool TypeIntoField(HWND field, const std::wstring& text) {
+    auto holds = [&] { return TextOf(field) == text; };
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Click(CentreOf(field));
+        Xdo(L"key ctrl+a");
+        TypeText(text);
+        if (Poll(holds, 3000))
+            return true;
+    }
+    printf("[ field  ] holds \"%ls\", not \"%ls\"\n", TextOf(field).c_str(), text.c_str());
+    return false;
+}
+
+void MoveTo(POINT p) {
+    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+    Sleep(50);
+}
+
+void Click(POINT p) {
+    MoveTo(p);
+    Xdo(L"click 1");
+}
+
+void Drag(POINT from, POINT to, bool release) {
+    MoveTo(from);
+    Xdo(L"mousedown 1");
+    for (int i = 1; i <= 6; ++i) {
+        Xdo(L"mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 6) + L" " +
+            std::to_wstring(from.y + (to.y - from.y) * i / 6));
+        Sleep(30);
+    }
+    if (release)
+        Xdo(L"mouseup 1");
+}
+
+POINT CentreOf(HWND hwnd) {
+    RECT r{};
+    GetWindowRect(hwnd, &r);
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+}
+
+bool Visible(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd);
+}
+
+std::wstring Snipora() {
+    return testsupport::BinFolder() + L"Snipora.exe";
+}
+
+HWND ClipWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+}
+
+HWND EditWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow");
+}
+
+HWND ToolWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
+}
+
+}  // namespace e2e

@@ -1,0 +1,54 @@
+#pragma once
+// What a person does on the test screen (pointer and keys through xdotool), and Snipora's
+// windows as the end-to-end tests find them.
+#include <windows.h>
+
+#include <string>
+
+namespace e2e {
+
+// Polls `condition` every 20 ms until it holds or `ms` pass, without handling this thread's
+// messages. Handling them while Wine's file dialog in Snipora closes can block the test
+// process for good, so the tests that drive Snipora's windows wait this way.
+template <typename F>
+bool Poll(F condition, DWORD ms) {
+    const DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start > ms)
+            return false;
+        Sleep(20);
+    }
+}
+
+// Runs xdotool with `args` and waits until it is done. Wine does not wait for a Unix program
+// it starts, so xdotool itself creates a marker file once the commands before it ran; without
+// this, a key typed after a click could arrive before it.
+void Xdo(const std::wstring& args);
+
+// Types plain text (letters, digits, . - _ \ : and blanks) as key presses; xdotool's "type"
+// would swallow the commands after it.
+void TypeText(const std::wstring& text);
+
+// Types `text` into the edit control `field` of another program as a person would (click,
+// select all, type) until the field holds exactly that text: keys sent while the window is
+// still taking the focus can be lost on a busy machine. False after three tries.
+bool TypeIntoField(HWND field, const std::wstring& text);
+
+// Moves the pointer and gives the window under it a moment to see the move.
+void MoveTo(POINT p);
+void Click(POINT p);
+// Drags in six steps with the button held, as a hand would; `release` false leaves it down.
+void Drag(POINT from, POINT to, bool release = true);
+
+POINT CentreOf(HWND hwnd);
+bool Visible(HWND hwnd);
+
+// The built Snipora.exe, and its windows by the role property each announces.
+std::wstring Snipora();
+HWND ClipWindow();
+HWND EditWindow();
+HWND ToolWindow();
+
+}  // namespace e2e
