@@ -21,6 +21,7 @@
 #include "snipora/capture/SnipwerkDlg.h"
 #include "snipora/editor/OutputMgr.h"
 #include "snipora/editor/PicEditDialog.h"
+#include "snipora/dialogs/SettingDlg.h"
 
 namespace {
 
@@ -137,9 +138,8 @@ bool CSnipwerkApp::RunSwitch() {
         UnInstall();
         return false;
     case SniporaSwitch::Setting:
-        // The settings dialog joins here; a second one never opens while the flag is set.
-        if (!settingflag::IsSettingDialogOpen()) {
-        }
+        // Without a parent; a second one never opens while the flag is set.
+        CSettingDlg::ShowIfClosed(nullptr);
         return false;
     case SniporaSwitch::Halt:
         if (observer_.UserShutdownEvent())

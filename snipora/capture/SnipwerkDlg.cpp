@@ -16,6 +16,7 @@
 #include "snipora/core/SiblingPrograms.h"
 #include "base/ClipGeometry.h"
 #include "snipora/capture/ClipMgr.h"
+#include "snipora/dialogs/VideoWarnningDlg.h"
 
 namespace {
 
@@ -85,8 +86,9 @@ void CSnipwerkDlg::HideWaiting() {
 }
 
 void CSnipwerkDlg::BeginClip() {
-    // One walk of the process list answers for the whole list.
-    if (FirstProcessInConsoleSession(kVideoPrograms, 5) >= 0) {
+    // One walk of the process list answers for the whole list. While this window's own notice
+    // is open, a request only brings it forward, whether or not the program still runs.
+    if (videoNoticeOpen_ || FirstProcessInConsoleSession(kVideoPrograms, 5) >= 0) {
         if (HWND notice = winsearch::FindTopLevelWindowWithProp(kPropViderWarningWindow)) {
             PostMessageW(notice, WM_CLIP_VIDEONOTICE, 0, 0);
             return;
@@ -94,8 +96,12 @@ void CSnipwerkDlg::BeginClip() {
         StartSiblingProgram(L"Unveil.exe", nullptr);
         ForceForegroundRaiseFirst(hwnd());
         HideWaiting();
-        // The video-application notice opens here once it exists; until then the clip simply
-        // does not start and the window waits for the next request.
+        // No clip: the notice says why. Requests that come while it is open find it by its
+        // property and only bring it forward; afterwards the window waits hidden for the next.
+        videoNoticeOpen_ = true;
+        CVideoWarnningDlg notice;
+        notice.DoModal(hwnd());
+        videoNoticeOpen_ = false;
         return;
     }
     if (!StartClip())
@@ -154,7 +160,7 @@ void CSnipwerkDlg::LoadOutlinePen() {
     CRegistryMgr registry;
     DWORD ink = 0;
     Gdiplus::ARGB color = kDefaultOutline;
-    if (registry.KeyExists(regnames::kColor) && registry.GetDWORD(regnames::kColor, regnames::kInk, ink))
+    if (registry.KeyExists(regnames::kColor) && registry.GetExactDWORD(regnames::kColor, regnames::kInk, ink))
         color = PackedToArgb(ink);
     outlinePen_->SetColor(Gdiplus::Color(color));
     outlinePen_->SetWidth(kOutlineWidth);
@@ -223,6 +229,7 @@ void CSnipwerkDlg::Reset() {
 
 void CSnipwerkDlg::OnDragStart(int x, int y) {
     dragging_ = true;
+    LoadOutlinePen();  // the settings may have changed while the clip was shown
     ShowToolWindow(false);
     selection_ = RECT{x, y, x, y};
     lastPoint_ = POINT{x, y};

@@ -80,4 +80,5 @@ private:
     bool orientationNow_ = true;
     bool orientationAtStart_ = true;
     int launchCount_ = 0;
+    bool videoNoticeOpen_ = false;
 };

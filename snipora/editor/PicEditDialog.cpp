@@ -1,5 +1,9 @@
 #include "snipora/editor/PicEditDialog.h"
 
+#include "snipora/dialogs/AboutDlg.h"
+#include "snipora/dialogs/CopyWarnningDlg.h"
+#include "snipora/dialogs/SettingDlg.h"
+
 #include <string>
 
 #include "common/NoteAnytime.h"
@@ -597,8 +601,7 @@ void CPicEditDialog::Save() {
 }
 
 void CPicEditDialog::Copy() {
-    DWORD suppressed = 0;
-    if (!CRegistryMgr().GetDWORD(regnames::kSetting, regnames::kCopyWarnning, suppressed) || suppressed != 1)
+    if (CCopyWarnningDlg::ShouldShow())
         ShowCopyNotice();
     bool copied = false;
     if (clipMgr_ && clipMgr_->Strategy()) {
@@ -695,16 +698,22 @@ void CPicEditDialog::BringToFront() {
         ForceForegroundRaiseFirst(popup);
 }
 
-void CPicEditDialog::ShowSettingsDialog() {
-    // The settings dialog joins here (a second one never opens while one is shown).
+void CPicEditDialog::ShowSettingsDialog(HWND parent) {
+    // A second settings dialog never opens while one is shown anywhere in the session. The pen
+    // follows a changed ink colour at once.
+    if (CSettingDlg::ShowIfClosed(parent) && IsWindow(hwnd()))
+        canvas_.ReloadSettings();
 }
 
 void CPicEditDialog::ShowCopyNotice() {
-    // The copy notice joins here; Copy goes on whatever it returns.
+    // Copy goes on whatever the notice returns.
+    CCopyWarnningDlg notice;
+    notice.DoModal(nullptr);
 }
 
 void CPicEditDialog::ShowAboutDialog() {
-    // The About dialog joins here.
+    CAboutDlg about;
+    about.DoModal(hwnd());
 }
 
 bool CPicEditDialog::IsNoteAppInstalled() const {
@@ -763,7 +772,7 @@ void CPicEditDialog::OnCommand(int id, int code) {
         break;
     case IDC_EDIT_SETTINGS:
         usage::RecordEvent(L"EditSettings");
-        ShowSettingsDialog();
+        ShowSettingsDialog(nullptr);
         break;
     default:
         break;
@@ -850,7 +859,7 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         return 0;
     case WM_COPYDATA:
         BringToFront();
-        ShowSettingsDialog();
+        ShowSettingsDialog(hwnd());
         return std::nullopt;
     case WM_TIMER:
         if (wParam == kStatusTimer) {

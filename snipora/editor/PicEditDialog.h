@@ -95,9 +95,9 @@ private:
     void SetStatus(UINT stringId);
     void SetButtonSet(ButtonIndex i, int set);
 
-    // Hooks for pieces that arrive with their own work (the settings dialog, the copy notice,
-    // the About dialog), and whether Note Anytime is installed for this user.
-    void ShowSettingsDialog();
+    // The settings dialog (with `parent`, may be null), the copy notice, the About dialog, and
+    // whether Note Anytime is installed for this user.
+    void ShowSettingsDialog(HWND parent);
     void ShowCopyNotice();
     void ShowAboutDialog();
     bool IsNoteAppInstalled() const;
