@@ -1,0 +1,279 @@
+// The settings dialog, its colour buttons and the About dialog, opened the ways Snipora opens
+// them and driven with real mouse input; the registry and the windows are read back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CaseNames.h"
+#include "TestSupport.h"
+#include "common/RegistryMgr.h"
+#include "common/RegistryNames.h"
+#include "common/SettingFlag.h"
+#include "framework/UniqueHandle.h"
+#include "framework/WindowSearch.h"
+
+using testsupport::Child;
+
+namespace {
+
+constexpr int kInkButton = 1071, kMaskButton = 1070;
+constexpr int kOk = 1031, kCancel = 1032, kApply = 1033, kDefault = 1034, kFnBox = 1026;
+
+std::wstring Snipora() {
+    return testsupport::BinFolder() + L"Snipora.exe";
+}
+
+void Xdo(const std::wstring& args) {
+    testsupport::RunUnix(L"/usr/bin/xdotool " + args);
+}
+
+void ClickAt(POINT p) {
+    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+    Sleep(50);
+    Xdo(L"click 1");
+    Sleep(100);
+}
+
+POINT Centre(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
+}
+
+void ClickItem(HWND dialog, int id) {
+    ClickAt(Centre(GetDlgItem(dialog, id)));
+}
+
+HWND SettingWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_SettingWindow");
+}
+
+int CountWindowsWithProp(const wchar_t* prop) {
+    struct Search {
+        const wchar_t* prop;
+        int count;
+    } search{prop, 0};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            if (GetPropW(hwnd, s->prop))
+                ++s->count;
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+// The visible top-level window of class `className` other than `except`.
+HWND FindVisibleWindow(const wchar_t* className, HWND except = nullptr) {
+    struct Search {
+        const wchar_t* name;
+        HWND except;
+        HWND found;
+    } search{className, except, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM data) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(data);
+            wchar_t name[64] = {};
+            GetClassNameW(hwnd, name, 64);
+            if (hwnd != s->except && IsWindowVisible(hwnd) && lstrcmpiW(name, s->name) == 0) {
+                s->found = hwnd;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The palette's geometry at 96 dpi: 6-pixel margin, 20-pixel cells 4 pixels apart, 5 columns,
+// the "More colours" entry below the fourth row.
+POINT PaletteCell(HWND palette, int index) {
+    POINT origin{0, 0};
+    ClientToScreen(palette, &origin);
+    return POINT{origin.x + 6 + (index % 5) * 24 + 10, origin.y + 6 + (index / 5) * 24 + 10};
+}
+
+POINT PaletteOther(HWND palette) {
+    POINT origin{0, 0};
+    ClientToScreen(palette, &origin);
+    RECT client{};
+    GetClientRect(palette, &client);
+    return POINT{origin.x + client.right / 2, origin.y + 6 + 4 * 24 + 12};
+}
+
+HWND OpenPalette(HWND dialog, int button) {
+    ClickItem(dialog, button);
+    HWND palette = nullptr;
+    testsupport::WaitFor([&] { return (palette = FindVisibleWindow(L"SnipwerkColourPalette")) != nullptr; }, 5000);
+    return palette;
+}
+
+DWORD ReadDword(const wchar_t* value, DWORD fallback = 0xDEADBEEF) {
+    DWORD data = fallback;
+    CRegistryMgr().GetExactDWORD(regnames::kColor, value, data);
+    return data;
+}
+
+class SettingsE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        testsupport::DeleteRegistryTree(regnames::kRoot);
+    }
+    void TearDown() override {
+        for (Child* child : {&settings_, &second_})
+            if (child->started && child->Wait(0) == STILL_ACTIVE)
+                child->Kill();
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+    }
+
+    HWND OpenSettings() {
+        EXPECT_TRUE(testsupport::Start(settings_, Snipora(), L"/Setting"));
+        HWND dialog = nullptr;
+        testsupport::WaitFor([&] { return (dialog = SettingWindow()) != nullptr && IsWindowVisible(dialog); }, 15000);
+        return dialog;
+    }
+    bool Closed() { return settings_.Wait(10000) != STILL_ACTIVE; }
+    static bool ApplyEnabled(HWND dialog) { return IsWindowEnabled(GetDlgItem(dialog, kApply)) != FALSE; }
+
+    Child settings_, second_;
+};
+
+TEST_F(SettingsE2E, FirstOpenWritesTheDefaultsAndTheFlagFollowsTheDialog) {
+    EXPECT_FALSE(settingflag::IsSettingDialogOpen());
+    HWND dialog = OpenSettings();
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(settingflag::IsSettingDialogOpen());
+    EXPECT_EQ(CRegistryMgr().GetString(regnames::kStartup, regnames::kFn), L"ON");
+    EXPECT_EQ(ReadDword(regnames::kInk), 0xFF0000FFu);
+    EXPECT_EQ(ReadDword(regnames::kMask), 0xA0FFFFFFu);
+    EXPECT_EQ(ReadDword(regnames::kMaskAlpha), 160u);
+    EXPECT_EQ(ReadDword(regnames::kGridAlpha), 96u);
+    EXPECT_FALSE(ApplyEnabled(dialog));
+
+    // A second "/Setting" finds the flag and ends without a second dialog.
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Setting", 15000), 0u);
+    EXPECT_EQ(CountWindowsWithProp(L"Snipora_SettingWindow"), 1);
+
+    // WM_COPYDATA to the open dialog brings it to the front.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == other; }, 3000));
+    COPYDATASTRUCT data{0, 0, nullptr};
+    SendMessageW(dialog, WM_COPYDATA, reinterpret_cast<WPARAM>(other), reinterpret_cast<LPARAM>(&data));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == dialog; }, 3000));
+    DestroyWindow(other);
+
+    ClickItem(dialog, kCancel);
+    EXPECT_TRUE(Closed());
+    EXPECT_FALSE(settingflag::IsSettingDialogOpen());
+}
+
+TEST_F(SettingsE2E, PaletteAndColourDialogPicksReachTheRegistryAfterOk) {
+    HWND dialog = OpenSettings();
+    ASSERT_TRUE(dialog);
+    // Blue from the palette, then red again: Apply goes on and off again.
+    HWND palette = OpenPalette(dialog, kInkButton);
+    ASSERT_TRUE(palette);
+    ClickAt(PaletteCell(palette, 4));
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(palette); }, 3000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ApplyEnabled(dialog); }, 3000));
+    palette = OpenPalette(dialog, kInkButton);
+    ASSERT_TRUE(palette);
+    ClickAt(PaletteCell(palette, 0));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !ApplyEnabled(dialog); }, 3000)) << "back to the saved colour";
+
+    palette = OpenPalette(dialog, kInkButton);
+    ASSERT_TRUE(palette);
+    ClickAt(PaletteCell(palette, 4));  // blue, packed 0xFF0000
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ApplyEnabled(dialog); }, 3000));
+
+    // The mask through the system's colour dialog, its red, green and blue fields typed in.
+    palette = OpenPalette(dialog, kMaskButton);
+    ASSERT_TRUE(palette);
+    ClickAt(PaletteOther(palette));
+    HWND chooser = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return (chooser = FindVisibleWindow(L"#32770", dialog)) != nullptr && GetDlgItem(chooser, 706); },
+        10000));
+    const struct {
+        int id;
+        const wchar_t* value;
+    } fields[] = {{706, L"10"}, {707, L"200"}, {708, L"30"}};
+    for (const auto& field : fields) {
+        ClickItem(chooser, field.id);
+        Xdo(L"key End BackSpace BackSpace BackSpace");
+        Xdo(std::wstring(L"type ") + field.value);
+        Sleep(100);
+    }
+    ClickItem(chooser, IDOK);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(chooser); }, 5000));
+
+    EXPECT_EQ(ReadDword(regnames::kInk), 0xFF0000FFu) << "nothing written before OK";
+    ClickItem(dialog, kOk);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(ReadDword(regnames::kInk), 0x00FF0000u);
+    EXPECT_EQ(ReadDword(regnames::kMask), 0xA0000000u | RGB(10, 200, 30));
+}
+
+struct DefaultCase {
+    int closeWith;
+    const wchar_t* fn;
+    DWORD ink, mask;
+};
+
+class SettingsDefaults : public SettingsE2E, public testing::WithParamInterface<DefaultCase> {};
+
+TEST_P(SettingsDefaults, DefaultWritesOnlyWithOk) {
+    CRegistryMgr registry;
+    registry.CreateKey(regnames::kStartup);
+    registry.CreateKey(regnames::kColor);
+    registry.SetString(regnames::kStartup, regnames::kFn, L"OFF");
+    registry.SetDWORD(regnames::kColor, regnames::kMaskAlpha, 0x80);
+    registry.SetDWORD(regnames::kColor, regnames::kInk, 0x0000FF00);
+    registry.SetDWORD(regnames::kColor, regnames::kMask, 0x80123456);
+    HWND dialog = OpenSettings();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(IsDlgButtonChecked(dialog, kFnBox), static_cast<UINT>(BST_UNCHECKED));
+    ClickItem(dialog, kDefault);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsDlgButtonChecked(dialog, kFnBox) == BST_CHECKED; }, 3000));
+    EXPECT_TRUE(ApplyEnabled(dialog));
+    ClickItem(dialog, GetParam().closeWith);
+    ASSERT_TRUE(Closed());
+    EXPECT_EQ(registry.GetString(regnames::kStartup, regnames::kFn), GetParam().fn);
+    EXPECT_EQ(ReadDword(regnames::kInk), GetParam().ink);
+    EXPECT_EQ(ReadDword(regnames::kMask), GetParam().mask);
+}
+
+INSTANTIATE_TEST_SUITE_P(Close, SettingsDefaults,
+                         testing::Values(DefaultCase{kCancel, L"OFF", 0x0000FF00, 0x80123456},
+                                         DefaultCase{kOk, L"ON", 0x000000FF, 0x80FFFFFF}),
+                         testsupport::CaseNumber());
+
+TEST_F(SettingsE2E, ColoursOfTheWrongTypeOrSizeAreReplacedByTheirDefaults) {
+    CRegistryMgr registry;
+    registry.CreateKey(regnames::kColor);
+    UniqueRegKey key;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, regnames::kColor, 0, KEY_SET_VALUE | KEY_WOW64_64KEY, key.put()),
+              ERROR_SUCCESS);
+    const wchar_t text[] = L"red";
+    RegSetValueExW(key.get(), regnames::kInk, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), sizeof(text));
+    const BYTE two[2] = {0x12, 0x34};
+    RegSetValueExW(key.get(), regnames::kMask, 0, REG_BINARY, two, sizeof(two));
+    const unsigned long long eight = 0x1122334455667788ull;
+    RegSetValueExW(key.get(), regnames::kMaskAlpha, 0, REG_QWORD, reinterpret_cast<const BYTE*>(&eight), 8);
+    key.reset();
+
+    HWND dialog = OpenSettings();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(ReadDword(regnames::kInk), 0xFF0000FFu);
+    EXPECT_EQ(ReadDword(regnames::kMaskAlpha), 160u);
+    EXPECT_EQ(ReadDword(regnames::kMask), 0xA0FFFFFFu);
+    ClickItem(dialog, kCancel);
+    EXPECT_TRUE(Closed());
+}
+
+}  // namespace
