@@ -55,6 +55,7 @@ BOOL CSnipwerkDlg::OnInitDialog() {
     AnnounceRole(kPropClipWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
+    monitorRegister_ = std::make_unique<CSnipwerkDlgMonitorRegister>(hwnd());
 
     if (captured_) {
         // Back from the editor: the same screenshot under a fresh mask.
@@ -225,6 +226,7 @@ void CSnipwerkDlg::Reset() {
     if (toolWnd_.IsOpen())
         toolWnd_.Destroy();
     dragging_ = false;
+    monitorRegister_.reset();
 }
 
 void CSnipwerkDlg::OnDragStart(int x, int y) {
@@ -362,6 +364,8 @@ bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
 
 void CSnipwerkDlg::OnClipLaunch() {
     ++launchCount_;
+    if (monitorRegister_)
+        monitorRegister_->CountLaunch();
     if (IsEnding()) {
         launchrequest::MarkPending();  // on its way out: the next clip window takes it
         return;

@@ -348,6 +348,10 @@ void CToolWnd::OnCopyData() {
     // Another program asks for the settings dialog; its payload says nothing more.
     if (settingflag::IsSettingDialogOpen())
         return;
+    // The sender goes on at once (its payload is not needed), and the dialog is then made
+    // outside a message sent from another thread: the framework binds a dialog only when its
+    // WM_INITDIALOG is not such a message.
+    ReplyMessage(0);
     openSettings_(hwnd());
     ForceForegroundRaiseFirst(hwnd());
 }

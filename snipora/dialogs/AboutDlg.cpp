@@ -38,6 +38,7 @@ BOOL CAboutDlg::OnInitDialog() {
     Layout();
     AnnounceRole(kPropVersionWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
+    ShowWindow(hwnd(), SW_SHOWNORMAL);
     return TRUE;
 }
 

@@ -56,6 +56,9 @@ int NoticeIconPixels(int dpiX) {
 void ShowSettingsIfClosed(HWND notice) {
     if (settingflag::IsSettingDialogOpen())
         return;
+    // The sender of WM_COPYDATA goes on at once, and the dialog is made outside its sent
+    // message (the framework binds no dialog whose WM_INITDIALOG comes inside one).
+    ReplyMessage(0);
     CSettingDlg settings;
     settings.DoModal(nullptr);
     if (IsWindow(notice))

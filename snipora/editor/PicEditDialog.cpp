@@ -154,6 +154,7 @@ BOOL CPicEditDialog::OnInitDialog() {
     RememberWindowRect();
 
     SetWindowTextW(hwnd(), res::LoadStr(IDS_EDIT_TITLE).c_str());
+    monitorRegister_ = std::make_unique<CSnipwerkDlgMonitorRegister>(hwnd());
     AnnounceRole(kPropEditWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
 
@@ -687,6 +688,8 @@ void CPicEditDialog::OnClipLaunch() {
     else
         EndDialog(kResultNewClip);
     ++launchCount_;
+    if (monitorRegister_)
+        monitorRegister_->CountLaunch();
 }
 
 void CPicEditDialog::BringToFront() {
@@ -858,6 +861,8 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         SetButtonSet(kUndo, lParam ? 0 : 1);
         return 0;
     case WM_COPYDATA:
+        // Answered before a dialog opens (see CToolWnd::OnCopyData).
+        ReplyMessage(0);
         BringToFront();
         ShowSettingsDialog(hwnd());
         return std::nullopt;
@@ -907,6 +912,7 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DESTROY:
         KillTimer(hwnd(), kStatusTimer);
+        monitorRegister_.reset();
         background_.Reset();
         zoomBoxBrush_.reset();
         statusBrush_.reset();

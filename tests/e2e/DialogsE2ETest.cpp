@@ -1,11 +1,17 @@
 // The settings dialog, its colour buttons and the About dialog, opened the ways Snipora opens
 // them and driven with real mouse input; the registry and the windows are read back.
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
+#include <cmath>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CaseNames.h"
+#include "KnownScreen.h"
+#include "ScreenPixels.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
@@ -274,6 +280,254 @@ TEST_F(SettingsE2E, ColoursOfTheWrongTypeOrSizeAreReplacedByTheirDefaults) {
     EXPECT_EQ(ReadDword(regnames::kMask), 0xA0FFFFFFu);
     ClickItem(dialog, kCancel);
     EXPECT_TRUE(Closed());
+}
+
+// ---- With Snipora resident: its tool window, the clip, the editor --------------------------
+
+HWND ClipWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
+}
+HWND ToolWindow() {
+    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
+}
+bool Visible(HWND hwnd) {
+    return hwnd && IsWindowVisible(hwnd);
+}
+
+uint32_t ScreenAt(int x, int y) {
+    const screenpixels::Pixels pixels = screenpixels::CaptureScreen(RECT{x, y, x + 1, y + 1});
+    return pixels.at(0, 0) | 0xFF000000u;
+}
+
+// `original` under a cover of `colour` (0xRRGGBB) at alpha 160, channel by channel.
+bool IsCoveredBy(uint32_t got, uint32_t original, uint32_t colour) {
+    for (int shift : {0, 8, 16}) {
+        const double expected =
+            ((original >> shift) & 0xFF) * (95.0 / 255.0) + ((colour >> shift) & 0xFF) * (160.0 / 255.0);
+        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
+            return false;
+    }
+    return true;
+}
+
+void SetDpi(DWORD dpi) {
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+        RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+}
+
+// WM_COPYDATA as another program sends it: the receiver may show a modal dialog before it
+// answers, so it is sent from a thread of its own.
+class CopyDataSender {
+public:
+    explicit CopyDataSender(HWND target)
+        : thread_([target] {
+              COPYDATASTRUCT data{1, 0, nullptr};
+              DWORD_PTR result = 0;
+              SendMessageTimeoutW(target, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&data), SMTO_NORMAL, 60000,
+                                  &result);
+          }) {}
+    ~CopyDataSender() { thread_.join(); }
+
+private:
+    std::thread thread_;
+};
+
+class ResidentE2E : public testing::Test {
+protected:
+    void SetUp() override {
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
+        testsupport::DeleteRegistryTree(regnames::kRoot);
+        screen_ = std::make_unique<KnownScreen>();
+    }
+    void TearDown() override {
+        Xdo(L"mouseup 1");
+        testsupport::RunAndWait(Snipora(), L"/HaltAll");
+        resident_.Wait(10000);
+        screen_.reset();
+    }
+    void StartResident() {
+        ASSERT_TRUE(testsupport::Start(resident_, Snipora(), L""));
+        ASSERT_TRUE(WaitForClip()) << "the first start begins a clip";
+    }
+    static bool WaitForClip() {
+        if (!testsupport::WaitFor([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000))
+            return false;
+        testsupport::Pause(300);
+        return true;
+    }
+    static bool WaitForClipEnd() {
+        return testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000);
+    }
+
+    std::unique_ptr<KnownScreen> screen_;
+    Child resident_;
+};
+
+TEST_F(ResidentE2E, SettingsFromTheToolWindowColourTheNextCoverAndOutline) {
+    StartResident();
+    ASSERT_FALSE(settingflag::IsSettingDialogOpen());
+    {
+        CopyDataSender request(ToolWindow());
+        HWND dialog = nullptr;
+        ASSERT_TRUE(testsupport::WaitFor([&] { return Visible(dialog = SettingWindow()); }, 10000));
+        EXPECT_EQ(GetWindow(dialog, GW_OWNER), ToolWindow());
+        HWND palette = OpenPalette(dialog, kInkButton);
+        ASSERT_TRUE(palette);
+        ClickAt(PaletteCell(palette, 4));  // blue
+        palette = OpenPalette(dialog, kMaskButton);
+        ASSERT_TRUE(palette);
+        ClickAt(PaletteCell(palette, 3));  // green RGB(0, 176, 80)
+        ClickItem(dialog, kOk);
+        ASSERT_TRUE(testsupport::WaitFor([] { return !SettingWindow(); }, 10000));
+    }
+    EXPECT_FALSE(settingflag::IsSettingDialogOpen()) << "0 again while the process that showed it runs";
+    EXPECT_EQ(resident_.Wait(0), static_cast<DWORD>(STILL_ACTIVE));
+
+    Xdo(L"key Escape");
+    ASSERT_TRUE(WaitForClipEnd());
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    ASSERT_TRUE(WaitForClip());
+    for (POINT p : {POINT{40, 40}, POINT{600, 500}})
+        EXPECT_TRUE(IsCoveredBy(ScreenAt(p.x, p.y), KnownScreen::Expected(p.x, p.y), 0x00B050))
+            << std::hex << ScreenAt(p.x, p.y) << " at " << std::dec << p.x << "," << p.y;
+
+    Xdo(L"mousemove 200 150");
+    Xdo(L"mousedown 1");
+    for (POINT p : {POINT{260, 200}, POINT{350, 300}, POINT{500, 400}}) {
+        Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+        Sleep(30);
+    }
+    testsupport::Pause(300);
+    const uint32_t edge = ScreenAt(350, 150);
+    EXPECT_LE((edge >> 16) & 0xFF, 0x40u) << std::hex << edge << ": the outline is blue now";
+    EXPECT_GE(edge & 0xFF, 0xC0u) << std::hex << edge;
+}
+
+TEST_F(ResidentE2E, AboutFromTheToolWindowAt144DpiShowsTheVersionAndASecondStartClosesIt) {
+    wchar_t folder[MAX_PATH] = {};
+    ExpandEnvironmentStringsW(L"%ProgramFiles%\\Dren\\Snipora", folder, MAX_PATH);
+    SHCreateDirectoryExW(nullptr, folder, nullptr);
+    const std::wstring versionFile = std::wstring(folder) + L"\\Version.txt";
+    const bool hadFile = testsupport::FileExists(versionFile);
+    const std::string before = hadFile ? testsupport::ReadFileBytes(versionFile) : std::string();
+    {
+        UniqueFileHandle file(CreateFileW(versionFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        const std::string text = "3.1.4-test\r\n[InstallationInfo]\r\nVersion=3.1.4\r\n";
+        DWORD written = 0;
+        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    SetDpi(144);
+    StartResident();
+    SetDpi(96);  // the running process keeps what it read
+    PostMessageW(ToolWindow(), WM_SYSCOMMAND, 16, 0);
+    HWND about = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Visible(about = winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow")); }, 10000));
+    RECT rect{};
+    GetWindowRect(about, &rect);
+    EXPECT_EQ(rect.right - rect.left, 600);
+    EXPECT_EQ(rect.bottom - rect.top, 266);
+    wchar_t text[200] = {};
+    GetDlgItemTextW(about, 1088, text, 200);
+    EXPECT_STREQ(text, L"Version 3.1.4-test");
+    RECT icon{};
+    GetWindowRect(GetDlgItem(about, 1086), &icon);
+    EXPECT_EQ(icon.right - icon.left, 72);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_TRUE(testsupport::WaitFor([] { return !winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow"); },
+                                     5000));
+    if (hadFile) {
+        UniqueFileHandle file(CreateFileW(versionFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        DWORD written = 0;
+        WriteFile(file.get(), before.data(), static_cast<DWORD>(before.size()), &written, nullptr);
+    } else {
+        DeleteFileW(versionFile.c_str());
+    }
+}
+
+TEST_F(ResidentE2E, VideoProgramGetsTheNoticeInsteadOfAClip) {
+    StartResident();
+    Xdo(L"key Escape");
+    ASSERT_TRUE(WaitForClipEnd());
+    wchar_t temp[MAX_PATH];
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring viewer = std::wstring(temp) + L"DrenVideo-player.exe";
+    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoNoticeReady");
+    Child video;
+    ASSERT_TRUE(testsupport::Start(
+        video, viewer, L"construct 0 SnipE2eVideoNoticeReady \"" + std::wstring(temp) + L"video-notice-report.txt\""));
+    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
+    CloseHandle(ready);
+
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    HWND notice = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Visible(notice = winsearch::FindTopLevelWindowWithProp(L"Snipora_ViderWarningWindow")); },
+        10000));
+    EXPECT_FALSE(Visible(ClipWindow())) << "no capture behind the notice";
+
+    // Another request that reaches the clip window only brings the notice forward.
+    HWND other = CreateWindowExW(0, L"STATIC", L"other", WS_POPUP | WS_VISIBLE, 10, 10, 50, 50, nullptr, nullptr,
+                                 nullptr, nullptr);
+    SetForegroundWindow(other);
+    ASSERT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == other; }, 3000));
+    PostMessageW(ClipWindow(), WM_USER + 13, 0x100, 0xA8);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == notice; }, 5000));
+    EXPECT_EQ(CountWindowsWithProp(L"Snipora_ViderWarningWindow"), 1);
+    EXPECT_FALSE(Visible(ClipWindow()));
+    DestroyWindow(other);
+
+    ClickItem(notice, 1037);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindow(notice); }, 5000));
+    video.Kill();
+    video.Wait(5000);
+    EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
+    EXPECT_TRUE(WaitForClip()) << "the program ended: the next request clips";
+    DeleteFileW(viewer.c_str());
+}
+
+TEST_F(ResidentE2E, CopyNoticeComesBeforeTheCopyUntilItIsSwitchedOff) {
+    StartResident();
+    Xdo(L"mousemove 200 150");
+    Xdo(L"mousedown 1");
+    for (POINT p : {POINT{260, 200}, POINT{350, 300}, POINT{420, 330}}) {
+        Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
+        Sleep(30);
+    }
+    Xdo(L"mouseup 1");
+    HWND editor = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Visible(editor = winsearch::FindTopLevelWindowWithProp(L"Snipora_EditWindow")); }, 15000));
+    testsupport::Pause(500);
+
+    const DWORD clipboardBefore = GetClipboardSequenceNumber();
+    ClickItem(editor, 1010);
+    HWND notice = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return Visible(notice = winsearch::FindTopLevelWindowWithProp(L"Snipora_CopyWarningWindow")); },
+        10000));
+    testsupport::Pause(300);
+    EXPECT_EQ(GetClipboardSequenceNumber(), clipboardBefore) << "nothing copied while the notice is open";
+    ClickItem(notice, 1079);  // do not show again
+    EXPECT_TRUE(testsupport::WaitFor([&] { return IsDlgButtonChecked(notice, 1079) == BST_CHECKED; }, 3000));
+    ClickItem(notice, 1081);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !IsWindow(notice); }, 5000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return GetClipboardSequenceNumber() != clipboardBefore; }, 5000))
+        << "the copy follows the notice";
+    DWORD suppressed = 0;
+    EXPECT_TRUE(CRegistryMgr().GetDWORD(regnames::kSetting, regnames::kCopyWarnning, suppressed));
+    EXPECT_EQ(suppressed, 1u);
+
+    const DWORD clipboardSecond = GetClipboardSequenceNumber();
+    ClickItem(editor, 1010);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return GetClipboardSequenceNumber() != clipboardSecond; }, 5000));
+    EXPECT_FALSE(winsearch::FindTopLevelWindowWithProp(L"Snipora_CopyWarningWindow")) << "no notice the second time";
 }
 
 }  // namespace
