@@ -46,6 +46,12 @@ LRESULT CALLBACK RaiseSubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
     return DefSubclassProc(hwnd, msg, wParam, lParam);
 }
 
+// A named callback: i686 callbacks are stdcall, which a lambda does not convert to.
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+    reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
+    return TRUE;
+}
+
 Shared& TheShared() {
     static Shared* shared = new Shared();  // never destroyed: sinks may still call in at exit
     return *shared;
@@ -191,13 +197,7 @@ int CMetroMonitorRegister::ReadDesktopState(int current) {
     std::vector<int> modes;
     if (asked && !launcherVisible) {
         std::vector<HMONITOR> monitors;
-        EnumDisplayMonitors(
-            nullptr, nullptr,
-            [](HMONITOR monitor, HDC, LPRECT, LPARAM data) -> BOOL {
-                reinterpret_cast<std::vector<HMONITOR>*>(data)->push_back(monitor);
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&monitors));
+        EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&monitors));
         for (HMONITOR monitor : monitors) {
             MONITOR_APP_VISIBILITY mode = MAV_UNKNOWN;
             if (FAILED(visibility->GetAppVisibilityOnMonitor(monitor, &mode)))

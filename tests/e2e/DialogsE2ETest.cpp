@@ -333,6 +333,40 @@ private:
     std::thread thread_;
 };
 
+void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
+    UniqueFileHandle file(
+        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    DWORD written = 0;
+    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+}
+
+// Snipora's version file with the given text for the object's life; what was there before comes
+// back afterwards, however the test ends.
+class VersionFileInPlace {
+public:
+    explicit VersionFileInPlace(const std::string& text) {
+        wchar_t folder[MAX_PATH] = {};
+        ExpandEnvironmentStringsW(L"%ProgramFiles%\\Dren\\Snipora", folder, MAX_PATH);
+        SHCreateDirectoryExW(nullptr, folder, nullptr);
+        path_ = std::wstring(folder) + L"\\Version.txt";
+        hadFile_ = testsupport::FileExists(path_);
+        if (hadFile_)
+            before_ = testsupport::ReadFileBytes(path_);
+        WriteWholeFile(path_, text);
+    }
+    ~VersionFileInPlace() {
+        if (hadFile_)
+            WriteWholeFile(path_, before_);
+        else
+            DeleteFileW(path_.c_str());
+    }
+
+private:
+    std::wstring path_;
+    bool hadFile_ = false;
+    std::string before_;
+};
+
 class ResidentE2E : public testing::Test {
 protected:
     void SetUp() override {
@@ -342,6 +376,7 @@ protected:
         screen_ = std::make_unique<KnownScreen>();
     }
     void TearDown() override {
+        SetDpi(96);
         Xdo(L"mouseup 1");
         testsupport::RunAndWait(Snipora(), L"/HaltAll");
         resident_.Wait(10000);
@@ -406,19 +441,7 @@ TEST_F(ResidentE2E, SettingsFromTheToolWindowColourTheNextCoverAndOutline) {
 }
 
 TEST_F(ResidentE2E, AboutFromTheToolWindowAt144DpiShowsTheVersionAndASecondStartClosesIt) {
-    wchar_t folder[MAX_PATH] = {};
-    ExpandEnvironmentStringsW(L"%ProgramFiles%\\Dren\\Snipora", folder, MAX_PATH);
-    SHCreateDirectoryExW(nullptr, folder, nullptr);
-    const std::wstring versionFile = std::wstring(folder) + L"\\Version.txt";
-    const bool hadFile = testsupport::FileExists(versionFile);
-    const std::string before = hadFile ? testsupport::ReadFileBytes(versionFile) : std::string();
-    {
-        UniqueFileHandle file(CreateFileW(versionFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-        const std::string text = "3.1.4-test\r\n[InstallationInfo]\r\nVersion=3.1.4\r\n";
-        DWORD written = 0;
-        WriteFile(file.get(), text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    }
+    VersionFileInPlace version("3.1.4-test\r\n[InstallationInfo]\r\nVersion=3.1.4\r\n");
     SetDpi(144);
     StartResident();
     SetDpi(96);  // the running process keeps what it read
@@ -440,14 +463,6 @@ TEST_F(ResidentE2E, AboutFromTheToolWindowAt144DpiShowsTheVersionAndASecondStart
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     EXPECT_TRUE(testsupport::WaitFor([] { return !winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow"); },
                                      5000));
-    if (hadFile) {
-        UniqueFileHandle file(CreateFileW(versionFile.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                          FILE_ATTRIBUTE_NORMAL, nullptr));
-        DWORD written = 0;
-        WriteFile(file.get(), before.data(), static_cast<DWORD>(before.size()), &written, nullptr);
-    } else {
-        DeleteFileW(versionFile.c_str());
-    }
 }
 
 TEST_F(ResidentE2E, VideoProgramGetsTheNoticeInsteadOfAClip) {
