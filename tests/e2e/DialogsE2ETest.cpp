@@ -225,6 +225,31 @@ TEST_F(SettingsE2E, PaletteAndColourDialogPicksReachTheRegistryAfterOk) {
     EXPECT_EQ(ReadDword(regnames::kMask), 0xA0000000u | RGB(10, 200, 30));
 }
 
+TEST_F(SettingsE2E, PaletteWorksFromTheKeyboardAndEscapeChangesNothing) {
+    HWND dialog = OpenSettings();
+    ASSERT_TRUE(dialog);
+    HWND palette = OpenPalette(dialog, kInkButton);  // the click leaves the focus on the button
+    ASSERT_TRUE(palette);
+    Xdo(L"key Escape");
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(palette); }, 3000));
+    EXPECT_FALSE(ApplyEnabled(dialog)) << "a cancelled palette changes nothing";
+    ASSERT_TRUE(SettingWindow()) << "Escape closed the palette only";
+
+    Xdo(L"key Down");  // opens the palette on the current colour (red, the first entry)
+    ASSERT_TRUE(testsupport::WaitFor([&] { return (palette = FindVisibleWindow(L"SnipwerkColourPalette")) != nullptr; },
+                                     3000));
+    Xdo(L"key Right");
+    Xdo(L"key Return");  // orange
+    ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(palette); }, 3000));
+    EXPECT_TRUE(testsupport::WaitFor([&] { return ApplyEnabled(dialog); }, 3000));
+    ClickItem(dialog, kApply);
+    EXPECT_TRUE(testsupport::WaitFor([&] { return !ApplyEnabled(dialog); }, 3000));
+    EXPECT_EQ(ReadDword(regnames::kInk), static_cast<DWORD>(RGB(255, 128, 0))) << "Apply saved it";
+    ClickItem(dialog, kCancel);
+    EXPECT_TRUE(Closed());
+    EXPECT_EQ(ReadDword(regnames::kInk), static_cast<DWORD>(RGB(255, 128, 0)));
+}
+
 struct DefaultCase {
     int closeWith;
     const wchar_t* fn;
@@ -440,25 +465,23 @@ TEST_F(ResidentE2E, SettingsFromTheToolWindowColourTheNextCoverAndOutline) {
     EXPECT_GE(edge & 0xFF, 0xC0u) << std::hex << edge;
 }
 
-TEST_F(ResidentE2E, AboutFromTheToolWindowAt144DpiShowsTheVersionAndASecondStartClosesIt) {
+TEST_F(ResidentE2E, AboutFromTheToolWindowShowsTheVersionAndASecondStartClosesIt) {
     VersionFileInPlace version("3.1.4-test\r\n[InstallationInfo]\r\nVersion=3.1.4\r\n");
-    SetDpi(144);
     StartResident();
-    SetDpi(96);  // the running process keeps what it read
     PostMessageW(ToolWindow(), WM_SYSCOMMAND, 16, 0);
     HWND about = nullptr;
     ASSERT_TRUE(testsupport::WaitFor(
         [&] { return Visible(about = winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow")); }, 10000));
     RECT rect{};
     GetWindowRect(about, &rect);
-    EXPECT_EQ(rect.right - rect.left, 600);
-    EXPECT_EQ(rect.bottom - rect.top, 266);
+    EXPECT_EQ(rect.right - rect.left, 400);
+    EXPECT_EQ(rect.bottom - rect.top, 177);
     wchar_t text[200] = {};
     GetDlgItemTextW(about, 1088, text, 200);
     EXPECT_STREQ(text, L"Version 3.1.4-test");
     RECT icon{};
     GetWindowRect(GetDlgItem(about, 1086), &icon);
-    EXPECT_EQ(icon.right - icon.left, 72);
+    EXPECT_EQ(icon.right - icon.left, 48);
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     EXPECT_TRUE(testsupport::WaitFor([] { return !winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow"); },

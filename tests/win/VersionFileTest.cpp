@@ -7,6 +7,7 @@
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "framework/UniqueHandle.h"
+#include "framework/WindowSearch.h"
 #include "snipora/dialogs/VersionFile.h"
 
 namespace {
@@ -93,5 +94,46 @@ TEST(RegistryExactDword, OnlyAFourByteDwordIsANumber) {
     }
     testsupport::DeleteRegistryTree(L"Software\\SnipwerkTest");
 }
+
+// The About dialog on its own (dialog_host), at each screen dpi: the window and its icon scale.
+struct AboutDpiCase {
+    DWORD dpi;
+    int width, height, icon;
+};
+
+class AboutDialogDpi : public testing::TestWithParam<AboutDpiCase> {
+protected:
+    void TearDown() override { SetDpi(96); }
+    static void SetDpi(DWORD dpi) {
+        UniqueRegKey key;
+        if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+            RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+    }
+};
+
+TEST_P(AboutDialogDpi, WindowAndIconFollowTheDpi) {
+    const AboutDpiCase& c = GetParam();
+    SetDpi(c.dpi);
+    testsupport::Child host;
+    ASSERT_TRUE(testsupport::Start(host, testsupport::TestFolder() + L"dialog_host.exe", L"about"));
+    HWND about = nullptr;
+    ASSERT_TRUE(testsupport::WaitFor(
+        [&] { return (about = winsearch::FindTopLevelWindowWithProp(L"Snipora_VersionWindow")) && IsWindowVisible(about); },
+        15000));
+    SetDpi(96);
+    RECT rect{}, icon{};
+    GetWindowRect(about, &rect);
+    GetWindowRect(GetDlgItem(about, 1086), &icon);
+    EXPECT_EQ(rect.right - rect.left, c.width);
+    EXPECT_EQ(rect.bottom - rect.top, c.height);
+    EXPECT_EQ(icon.right - icon.left, c.icon);
+    PostMessageW(about, WM_CLOSE, 0, 0);
+    EXPECT_EQ(host.Wait(10000), static_cast<DWORD>(IDCANCEL)) << "closed from outside";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, AboutDialogDpi,
+                         testing::Values(AboutDpiCase{96, 400, 177, 48}, AboutDpiCase{120, 500, 221, 64},
+                                         AboutDpiCase{144, 600, 266, 72}),
+                         testsupport::CaseNumber());
 
 }  // namespace
