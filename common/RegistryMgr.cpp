@@ -60,6 +60,20 @@ bool CRegistryMgr::GetDWORD(const wchar_t* subkey, const wchar_t* value, DWORD& 
     return true;
 }
 
+bool CRegistryMgr::GetExactDWORD(const wchar_t* subkey, const wchar_t* value, DWORD& out) const {
+    auto key = OpenKey(subkey, KEY_READ);
+    if (!key)
+        return false;
+    DWORD data = 0;
+    DWORD size = sizeof(data);
+    DWORD type = REG_NONE;
+    if (RegQueryValueExW(key.get(), value, nullptr, &type, reinterpret_cast<BYTE*>(&data), &size) != ERROR_SUCCESS ||
+        type != REG_DWORD || size != sizeof(data))
+        return false;
+    out = data;
+    return true;
+}
+
 bool CRegistryMgr::SetString(const wchar_t* subkey, const wchar_t* value, const wchar_t* text) const {
     auto key = OpenKey(subkey, KEY_WRITE);
     if (!key)
@@ -97,6 +111,21 @@ DWORD CRegistryMgr::EnsureDWORD(const wchar_t* subkey, const wchar_t* value, DWO
     }
     DWORD stored = 0;
     if (!GetDWORD(subkey, value, stored)) {
+        SetDWORD(subkey, value, defaultValue);
+        return defaultValue;
+    }
+    return stored;
+}
+
+DWORD CRegistryMgr::EnsureExactDWORD(const wchar_t* subkey, const wchar_t* value, DWORD defaultValue) const {
+    if (!KeyExists(subkey)) {
+        CreateKey(subkey);
+        SetDWORD(subkey, value, defaultValue);
+        return defaultValue;
+    }
+    DWORD stored = 0;
+    if (!GetExactDWORD(subkey, value, stored)) {
+        // SetDWORD replaces a value of another type with a REG_DWORD.
         SetDWORD(subkey, value, defaultValue);
         return defaultValue;
     }

@@ -18,6 +18,9 @@ public:
     int GetOnOff(const wchar_t* value) const;
     // Reads at most 4 bytes. True only when the read succeeded.
     bool GetDWORD(const wchar_t* subkey, const wchar_t* value, DWORD& out) const;
+    // A REG_DWORD of exactly 4 bytes, nothing else: a value of another type or size (a string, a
+    // 2-byte binary) is not a number and gives false instead of whatever its bytes happen to be.
+    bool GetExactDWORD(const wchar_t* subkey, const wchar_t* value, DWORD& out) const;
     // Writes into an existing key only; a missing key gives false.
     bool SetString(const wchar_t* subkey, const wchar_t* value, const wchar_t* text) const;
     bool SetDWORD(const wchar_t* subkey, const wchar_t* value, DWORD data) const;
@@ -29,6 +32,8 @@ public:
     // is created and the default written; a value that cannot be read is rewritten with the
     // default; otherwise the stored value is used.
     DWORD EnsureDWORD(const wchar_t* subkey, const wchar_t* value, DWORD defaultValue) const;
+    // The same with GetExactDWORD: a value of the wrong type or size is rewritten with the default.
+    DWORD EnsureExactDWORD(const wchar_t* subkey, const wchar_t* value, DWORD defaultValue) const;
     // For "ON"/"OFF" switches under "Startup": 1 or 0, the default rewritten when unreadable.
     int EnsureOnOff(const wchar_t* value, bool defaultOn) const;
     // For text settings: an empty or missing value is rewritten with the default.

@@ -24,4 +24,26 @@ bool IsSettingDialogOpen() {
     return value != 0;
 }
 
+bool WriteSettingFlag(unsigned long value) {
+    // The process's own handle; a failed map gives it up so that the next write tries again.
+    static HANDLE kept = nullptr;
+    HANDLE section = kept;
+    if (!section) {
+        section = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE | SEC_COMMIT, 0, sizeof(DWORD),
+                                     kName);
+        if (!section)
+            return false;
+    }
+    UniqueHandle<MappedViewTraits> view(MapViewOfFile(section, FILE_MAP_READ | FILE_MAP_WRITE, 0, 0, sizeof(DWORD)));
+    if (!view) {
+        CloseHandle(section);
+        kept = nullptr;
+        return false;
+    }
+    const DWORD data = value;
+    std::memcpy(view.get(), &data, sizeof(data));
+    kept = section;
+    return true;
+}
+
 }  // namespace settingflag

@@ -10,4 +10,10 @@ inline constexpr wchar_t kName[] = L"SP_SETTING";
 // one may start.
 bool IsSettingDialogOpen();
 
+// Writes `value` into the section, creating it when it is missing. The first call keeps one
+// handle to the section open for the rest of the process, so that the value outlives the
+// dialog that wrote it; when mapping fails that handle is closed again. False when nothing
+// could be written.
+bool WriteSettingFlag(unsigned long value);
+
 }  // namespace settingflag

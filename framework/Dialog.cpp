@@ -34,6 +34,13 @@ size_t PointerMessageSize(UINT msg) {
     }
 }
 
+// The thread handles a message sent from another thread that has not been answered yet. Once a
+// handler has called ReplyMessage, the messages of the dialogs it makes are this thread's own
+// again (the system still counts the thread as in the sent message).
+bool InUnansweredSentMessage() {
+    return (InSendMessageEx(nullptr) & (ISMEX_SEND | ISMEX_REPLIED)) == ISMEX_SEND;
+}
+
 }  // namespace
 
 CDialogBase::~CDialogBase() {
@@ -215,8 +222,10 @@ INT_PTR CDialogBase::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     if (msg == WM_INITDIALOG) {
         // Only the dialog this thread is creating binds, once. A WM_INITDIALOG that arrives later,
         // from any process, neither rebinds the window nor reaches the object again; its lParam
-        // is compared, never read.
-        if (self || InSendMessage() || !t_creating || reinterpret_cast<CDialogBase*>(lParam) != t_creating)
+        // is compared, never read. A dialog made while this thread handles a message sent from
+        // elsewhere (WM_COPYDATA) binds once that message has been answered (ReplyMessage): the
+        // system still counts the thread as in that sent message.
+        if (self || InUnansweredSentMessage() || !t_creating || reinterpret_cast<CDialogBase*>(lParam) != t_creating)
             return FALSE;
         self = t_creating;
         self->hwnd_ = hwnd;
@@ -248,7 +257,7 @@ INT_PTR CDialogBase::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
     // Another thread's owner-draw or notification message is never one of our children's (and
     // the system does not even copy WM_NOTIFY across processes); a posted one may point anywhere.
     if (const size_t size = PointerMessageSize(msg);
-        size && (InSendMessage() || !IsReadableMemory(reinterpret_cast<const void*>(lParam), size)))
+        size && (InUnansweredSentMessage() || !IsReadableMemory(reinterpret_cast<const void*>(lParam), size)))
         return FALSE;
 
     std::optional<LRESULT> result = self->ReflectToControl(msg, wParam, lParam);

@@ -1,6 +1,6 @@
 # Builds the suite's MSI package (cmake -P BuildMsi.cmake, see installer/CMakeLists.txt):
-#   1. stages the deliverables with the build's own install rules (components SNIP_COMPONENTS)
-#      and writes Version.txt into Snipora's folder,
+#   1. stages the deliverables with the build's own install rules (components SNIP_COMPONENTS;
+#      Snipora's include its Version.txt),
 #   2. writes Files.wxs, one component per staged file, under "%ProgramFiles%\Dren\",
 #   3. runs wixl on Snipwerk.wxs and Files.wxs, unless nothing that goes into the package changed.
 # So a new deliverable with an install() rule in one of the components is packaged without any
@@ -62,13 +62,11 @@ elseif(NOT SNIP_LAUNCHER_ACTIONS AND EXISTS "${stage}/Orvo Clip/OrvoClip.exe")
                     "set SNIP_MSI_LAUNCHER_ACTIONS in installer/CMakeLists.txt to ON")
 endif()
 
-# The version file that Snipora's About dialog and start-up read: the version on the first line,
-# and again as an initialisation file, section InstallationInfo, key Version. Windows line ends.
-file(READ "${here}/Version.txt.in" versionText)
-string(REPLACE "@SNIP_VERSION@" "${SNIP_VERSION}" versionText "${versionText}")
-string(REPLACE "\r\n" "\n" versionText "${versionText}")
-string(REPLACE "\n" "\r\n" versionText "${versionText}")
-file(WRITE "${stage}/Snipora/Version.txt" "${versionText}")
+# The version file that Snipora's About dialog and start-up read comes with Snipora's own install
+# rule (snipora/app): it must be there.
+if(NOT EXISTS "${stage}/Snipora/Version.txt")
+    message(FATAL_ERROR "BuildMsi: Snipora's install rules staged no Version.txt")
+endif()
 
 # 2. One component per file. Ids are read by people and by Snipwerk.wxs ("Snipora.Snipora.exe");
 #    component GUIDs derive from platform and path, so every build and every version gives a file

@@ -14,6 +14,7 @@
 #include "common/UsageStats.h"
 #include "framework/WindowSearch.h"
 #include "snipora/core/LaunchRequests.h"
+#include "snipora/core/MetroMonitorRegister.h"
 #include "snipora/core/Messages.h"
 #include "snipora/core/SiblingPrograms.h"
 #include "snipora/logic/SniporaSwitches.h"
@@ -21,6 +22,7 @@
 #include "snipora/capture/SnipwerkDlg.h"
 #include "snipora/editor/OutputMgr.h"
 #include "snipora/editor/PicEditDialog.h"
+#include "snipora/dialogs/SettingDlg.h"
 
 namespace {
 
@@ -69,11 +71,15 @@ CSnipwerkApp::~CSnipwerkApp() {
 
 // The watcher thread ends the process: a file write under way on the main thread gets a
 // moment to finish first, so that a save the user started is not lost halfway.
+// The app-visibility subscriptions are cancelled first (from the watcher thread: the main
+// thread may be anywhere).
 void CSnipwerkApp::OnShutdownAll() {
+    CMetroMonitorRegister::ReleaseProcessWide();
     COutputMgr::ExitProcessAfterWrites(0, kWriteGraceMs);
 }
 
 void CSnipwerkApp::OnShutdownUser() {
+    CMetroMonitorRegister::ReleaseProcessWide();
     COutputMgr::ExitProcessAfterWrites(0, kWriteGraceMs);
 }
 
@@ -137,9 +143,8 @@ bool CSnipwerkApp::RunSwitch() {
         UnInstall();
         return false;
     case SniporaSwitch::Setting:
-        // The settings dialog joins here; a second one never opens while the flag is set.
-        if (!settingflag::IsSettingDialogOpen()) {
-        }
+        // Without a parent; a second one never opens while the flag is set.
+        CSettingDlg::ShowIfClosed(nullptr);
         return false;
     case SniporaSwitch::Halt:
         if (observer_.UserShutdownEvent())

@@ -91,9 +91,10 @@ void CClipMgr::LoadMaskColor() {
     in.colorKeyExists = registry.KeyExists(regnames::kColor);
     if (in.colorKeyExists) {
         DWORD value = 0;
-        if (registry.GetDWORD(regnames::kColor, regnames::kMaskAlpha, value))
+        // A value of another type or size is not read: its bytes would give a garbage colour.
+        if (registry.GetExactDWORD(regnames::kColor, regnames::kMaskAlpha, value))
             in.maskAlpha = value;
-        if (registry.GetDWORD(regnames::kColor, regnames::kMask, value))
+        if (registry.GetExactDWORD(regnames::kColor, regnames::kMask, value))
             in.mask = value;
     }
     images_.maskColor = ComputeMaskColor(in, RememberedMaskAlpha());

@@ -16,6 +16,7 @@
 #include "snipora/core/SiblingPrograms.h"
 #include "base/ClipGeometry.h"
 #include "snipora/capture/ClipMgr.h"
+#include "snipora/dialogs/VideoWarnningDlg.h"
 
 namespace {
 
@@ -54,6 +55,7 @@ BOOL CSnipwerkDlg::OnInitDialog() {
     AnnounceRole(kPropClipWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLOSE);
+    monitorRegister_ = std::make_unique<CSnipwerkDlgMonitorRegister>(hwnd());
 
     if (captured_) {
         // Back from the editor: the same screenshot under a fresh mask.
@@ -85,8 +87,9 @@ void CSnipwerkDlg::HideWaiting() {
 }
 
 void CSnipwerkDlg::BeginClip() {
-    // One walk of the process list answers for the whole list.
-    if (FirstProcessInConsoleSession(kVideoPrograms, 5) >= 0) {
+    // One walk of the process list answers for the whole list. While this window's own notice
+    // is open, a request only brings it forward, whether or not the program still runs.
+    if (videoNoticeOpen_ || FirstProcessInConsoleSession(kVideoPrograms, 5) >= 0) {
         if (HWND notice = winsearch::FindTopLevelWindowWithProp(kPropViderWarningWindow)) {
             PostMessageW(notice, WM_CLIP_VIDEONOTICE, 0, 0);
             return;
@@ -94,8 +97,12 @@ void CSnipwerkDlg::BeginClip() {
         StartSiblingProgram(L"Unveil.exe", nullptr);
         ForceForegroundRaiseFirst(hwnd());
         HideWaiting();
-        // The video-application notice opens here once it exists; until then the clip simply
-        // does not start and the window waits for the next request.
+        // No clip: the notice says why. Requests that come while it is open find it by its
+        // property and only bring it forward; afterwards the window waits hidden for the next.
+        videoNoticeOpen_ = true;
+        CVideoWarnningDlg notice;
+        notice.DoModal(hwnd());
+        videoNoticeOpen_ = false;
         return;
     }
     if (!StartClip())
@@ -154,7 +161,7 @@ void CSnipwerkDlg::LoadOutlinePen() {
     CRegistryMgr registry;
     DWORD ink = 0;
     Gdiplus::ARGB color = kDefaultOutline;
-    if (registry.KeyExists(regnames::kColor) && registry.GetDWORD(regnames::kColor, regnames::kInk, ink))
+    if (registry.KeyExists(regnames::kColor) && registry.GetExactDWORD(regnames::kColor, regnames::kInk, ink))
         color = PackedToArgb(ink);
     outlinePen_->SetColor(Gdiplus::Color(color));
     outlinePen_->SetWidth(kOutlineWidth);
@@ -219,10 +226,12 @@ void CSnipwerkDlg::Reset() {
     if (toolWnd_.IsOpen())
         toolWnd_.Destroy();
     dragging_ = false;
+    monitorRegister_.reset();
 }
 
 void CSnipwerkDlg::OnDragStart(int x, int y) {
     dragging_ = true;
+    LoadOutlinePen();  // the settings may have changed while the clip was shown
     ShowToolWindow(false);
     selection_ = RECT{x, y, x, y};
     lastPoint_ = POINT{x, y};
@@ -355,6 +364,8 @@ bool CSnipwerkDlg::OnTouch(WPARAM wParam, LPARAM lParam) {
 
 void CSnipwerkDlg::OnClipLaunch() {
     ++launchCount_;
+    if (monitorRegister_)
+        monitorRegister_->CountLaunch();
     if (IsEnding()) {
         launchrequest::MarkPending();  // on its way out: the next clip window takes it
         return;

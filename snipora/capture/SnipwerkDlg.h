@@ -8,6 +8,7 @@
 #include "framework/DibSurface.h"
 #include "framework/GdiplusSession.h"
 #include "snipora/capture/ToolWnd.h"
+#include "snipora/core/MetroMonitorRegister.h"
 
 class CClipMgr;
 
@@ -20,6 +21,10 @@ class CClipMgr;
 // turned, 1 the session is ending.
 class CSnipwerkDlg : public CDialogBase {
 public:
+    // Brings the window forward when the desktop comes back from a store app or the Start
+    // screen after a start request (see CForegroundMonitorRegister).
+    using CSnipwerkDlgMonitorRegister = CForegroundMonitorRegister;
+
     CSnipwerkDlg();
     ~CSnipwerkDlg() override;
 
@@ -80,4 +85,7 @@ private:
     bool orientationNow_ = true;
     bool orientationAtStart_ = true;
     int launchCount_ = 0;
+    bool videoNoticeOpen_ = false;
+    // From OnInitDialog to Reset.
+    std::unique_ptr<CSnipwerkDlgMonitorRegister> monitorRegister_;
 };

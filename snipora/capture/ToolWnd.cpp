@@ -1,6 +1,8 @@
 #include "snipora/capture/ToolWnd.h"
 
 #include "snipora/core/ClipShapeSetting.h"
+#include "snipora/dialogs/AboutDlg.h"
+#include "snipora/dialogs/SettingDlg.h"
 #include "common/SessionHelpers.h"
 #include "common/SettingFlag.h"
 #include "common/UsageStats.h"
@@ -13,11 +15,15 @@
 #include "snipora/res/resource.h"
 
 // ---- Dialogs the tool window opens -------------------------------------------------------
-// The About dialog and the settings dialog are not part of Snipora yet. Until they are, the
-// tool window's requests for them end here and nothing opens.
 namespace {
-void ShowAboutDialog(HWND parent) {}
-void ShowSettingsDialog(HWND parent) {}
+void ShowAboutDialog(HWND parent) {
+    CAboutDlg about;
+    about.DoModal(parent);
+}
+void ShowSettingsDialog(HWND parent) {
+    CSettingDlg settings;
+    settings.DoModal(parent);
+}
 }  // namespace
 // -------------------------------------------------------------------------------------------
 
@@ -342,6 +348,10 @@ void CToolWnd::OnCopyData() {
     // Another program asks for the settings dialog; its payload says nothing more.
     if (settingflag::IsSettingDialogOpen())
         return;
+    // The sender goes on at once (its payload is not needed), and the dialog is then made
+    // outside a message sent from another thread: the framework binds a dialog only when its
+    // WM_INITDIALOG is not such a message.
+    ReplyMessage(0);
     openSettings_(hwnd());
     ForceForegroundRaiseFirst(hwnd());
 }

@@ -66,9 +66,9 @@ void CEditChildWnd::LoadPenSettings() {
     if (!registry.KeyExists(regnames::kColor))
         return;
     DWORD value = 0;
-    if (registry.GetDWORD(regnames::kColor, regnames::kInk, value))
+    if (registry.GetExactDWORD(regnames::kColor, regnames::kInk, value))
         penColour_ = PackedToArgb(value & 0xFFFFFF);
-    if (registry.GetDWORD(regnames::kColor, regnames::kGridAlpha, value))
+    if (registry.GetExactDWORD(regnames::kColor, regnames::kGridAlpha, value))
         checkerAlpha_ = static_cast<BYTE>(value & 0xFF);
 }
 

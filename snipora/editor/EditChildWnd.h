@@ -62,6 +62,13 @@ public:
     // close prompt) and is swallowed, so the dialog manager never turns it into IDCANCEL.
     bool PreTranslateMessage(MSG& msg) override;
 
+    // Reads the pen colour and the grid's alpha again (after the settings changed) and repaints.
+    void ReloadSettings() {
+        LoadPenSettings();
+        if (hwnd())
+            InvalidateRect(hwnd(), nullptr, FALSE);
+    }
+
 protected:
     std::optional<LRESULT> HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;

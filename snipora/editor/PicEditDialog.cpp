@@ -1,5 +1,9 @@
 #include "snipora/editor/PicEditDialog.h"
 
+#include "snipora/dialogs/AboutDlg.h"
+#include "snipora/dialogs/CopyWarnningDlg.h"
+#include "snipora/dialogs/SettingDlg.h"
+
 #include <string>
 
 #include "common/NoteAnytime.h"
@@ -150,6 +154,7 @@ BOOL CPicEditDialog::OnInitDialog() {
     RememberWindowRect();
 
     SetWindowTextW(hwnd(), res::LoadStr(IDS_EDIT_TITLE).c_str());
+    monitorRegister_ = std::make_unique<CSnipwerkDlgMonitorRegister>(hwnd());
     AnnounceRole(kPropEditWindow);
     winsearch::AllowMessageFromLowerIntegrity(hwnd(), WM_CLIP_LAUNCH);
 
@@ -597,8 +602,7 @@ void CPicEditDialog::Save() {
 }
 
 void CPicEditDialog::Copy() {
-    DWORD suppressed = 0;
-    if (!CRegistryMgr().GetDWORD(regnames::kSetting, regnames::kCopyWarnning, suppressed) || suppressed != 1)
+    if (CCopyWarnningDlg::ShouldShow())
         ShowCopyNotice();
     bool copied = false;
     if (clipMgr_ && clipMgr_->Strategy()) {
@@ -684,6 +688,8 @@ void CPicEditDialog::OnClipLaunch() {
     else
         EndDialog(kResultNewClip);
     ++launchCount_;
+    if (monitorRegister_)
+        monitorRegister_->CountLaunch();
 }
 
 void CPicEditDialog::BringToFront() {
@@ -695,16 +701,22 @@ void CPicEditDialog::BringToFront() {
         ForceForegroundRaiseFirst(popup);
 }
 
-void CPicEditDialog::ShowSettingsDialog() {
-    // The settings dialog joins here (a second one never opens while one is shown).
+void CPicEditDialog::ShowSettingsDialog(HWND parent) {
+    // A second settings dialog never opens while one is shown anywhere in the session. The pen
+    // follows a changed ink colour at once.
+    if (CSettingDlg::ShowIfClosed(parent) && IsWindow(hwnd()))
+        canvas_.ReloadSettings();
 }
 
 void CPicEditDialog::ShowCopyNotice() {
-    // The copy notice joins here; Copy goes on whatever it returns.
+    // Copy goes on whatever the notice returns.
+    CCopyWarnningDlg notice;
+    notice.DoModal(nullptr);
 }
 
 void CPicEditDialog::ShowAboutDialog() {
-    // The About dialog joins here.
+    CAboutDlg about;
+    about.DoModal(hwnd());
 }
 
 bool CPicEditDialog::IsNoteAppInstalled() const {
@@ -763,7 +775,7 @@ void CPicEditDialog::OnCommand(int id, int code) {
         break;
     case IDC_EDIT_SETTINGS:
         usage::RecordEvent(L"EditSettings");
-        ShowSettingsDialog();
+        ShowSettingsDialog(nullptr);
         break;
     default:
         break;
@@ -849,8 +861,10 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         SetButtonSet(kUndo, lParam ? 0 : 1);
         return 0;
     case WM_COPYDATA:
+        // Answered before a dialog opens (see CToolWnd::OnCopyData).
+        ReplyMessage(0);
         BringToFront();
-        ShowSettingsDialog();
+        ShowSettingsDialog(hwnd());
         return std::nullopt;
     case WM_TIMER:
         if (wParam == kStatusTimer) {
@@ -898,6 +912,7 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
         return OnCtlColor(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam));
     case WM_DESTROY:
         KillTimer(hwnd(), kStatusTimer);
+        monitorRegister_.reset();
         background_.Reset();
         zoomBoxBrush_.reset();
         statusBrush_.reset();

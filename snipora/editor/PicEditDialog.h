@@ -12,6 +12,7 @@
 #include "snipora/editor/EditChildWnd.h"
 #include "controls/NormalButton.h"
 #include "snipora/editor/OutputMgr.h"
+#include "snipora/core/MetroMonitorRegister.h"
 
 class CClipMgr;
 
@@ -30,6 +31,9 @@ public:
     static constexpr INT_PTR kResultNewClip = 2;
     static constexpr INT_PTR kResultClosed = 255;
     static constexpr INT_PTR kResultSessionEnd = 1;
+
+    // Brings the dialog forward when the desktop comes back after a start request.
+    using CSnipwerkDlgMonitorRegister = CForegroundMonitorRegister;
 
     CPicEditDialog();
     ~CPicEditDialog() override;
@@ -95,9 +99,9 @@ private:
     void SetStatus(UINT stringId);
     void SetButtonSet(ButtonIndex i, int set);
 
-    // Hooks for pieces that arrive with their own work (the settings dialog, the copy notice,
-    // the About dialog), and whether Note Anytime is installed for this user.
-    void ShowSettingsDialog();
+    // The settings dialog (with `parent`, may be null), the copy notice, the About dialog, and
+    // whether Note Anytime is installed for this user.
+    void ShowSettingsDialog(HWND parent);
     void ShowCopyNotice();
     void ShowAboutDialog();
     bool IsNoteAppInstalled() const;
@@ -112,6 +116,7 @@ private:
     bool saving_ = false;
     bool promptOpen_ = false;
     int launchCount_ = 0;
+    std::unique_ptr<CSnipwerkDlgMonitorRegister> monitorRegister_;  // OnInitDialog to WM_DESTROY
 
     bool isLandscape_ = true;
     bool prevLandscape_ = true;

@@ -25,6 +25,8 @@
 #pragma once
 
 #define IDI_SNIPORA 128
+// The large icon of the copy and video notices (the same picture, a resource of its own).
+#define IDI_NOTICE 271
 
 // Tool window Edge toggle: normal, pressed, hover per step. Its disabled and focused looks repeat the normal image.
 #define IDP_EDGE_NORMAL_100 165

@@ -230,6 +230,11 @@ protected:
         testsupport::RunAndWait(Snipora(), L"/HaltAll");
         ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
         testsupport::DeleteRegistryTree(regnames::kRoot);
+        // The copy notice is switched off, as after its first OK with the box ticked: these cases
+        // are about the copy itself (the notice has its own, in DialogsE2ETest).
+        CRegistryMgr registry;
+        registry.CreateKey(regnames::kSetting);
+        registry.SetDWORD(regnames::kSetting, regnames::kCopyWarnning, 1);
         screen_ = std::make_unique<KnownScreenThread>();
     }
     void TearDown() override {

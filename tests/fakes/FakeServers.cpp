@@ -99,6 +99,7 @@ void RemoveLeftoverRegistrations() {
         IsFake(ReadString(key.get(), nullptr)))
         WriteString(key.get(), nullptr, kWineTaskService);
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, (classes + GuidText(CLSID_ApplicationActivationManager)).c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, (classes + GuidText(CLSID_AppVisibility)).c_str());
     RegDeleteKeyExW(
         HKEY_LOCAL_MACHINE,
         (std::wstring(L"Software\\Microsoft\\WindowsRuntime\\ActivatableClassId\\") + winrtabi::kPackageManagerClass)
@@ -114,6 +115,9 @@ std::wstring PackageManagerDll() {
 }
 std::wstring ActivationManagerDll() {
     return testsupport::TestFolder() + L"fake_activation.dll";
+}
+std::wstring AppVisibilityDll() {
+    return testsupport::TestFolder() + L"fake_appvisibility.dll";
 }
 
 ClassRegistration::ClassRegistration(const CLSID& clsid, const std::wstring& dll)

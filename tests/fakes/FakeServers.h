@@ -12,6 +12,7 @@ namespace fakes {
 std::wstring TaskServiceDll();
 std::wstring PackageManagerDll();
 std::wstring ActivationManagerDll();
+std::wstring AppVisibilityDll();
 
 // Puts back what a test that ended without cleaning up may have left registered: Wine's own
 // task service, and no package manager or activation manager. The cases that check Wine as it
