@@ -39,8 +39,7 @@ std::wstring CaptureToFile(bool* captured) {
         return {};
     std::wstring error;
     const std::vector<uint8_t> png = imagefiles::Encode(*screen.Bitmap(), L"image/png", &error);
-    return imagefiles::WriteBytesAtomically(path, png, imagefiles::Durability::Cached, &error) ? path
-                                                                                               : std::wstring();
+    return imagefiles::WriteBytesAtomically(path, png, imagefiles::Durability::Cached, &error) ? path : std::wstring();
 }
 
 // The Base64 text of the capture file; empty when it is missing, unreadable or too large for
@@ -61,9 +60,14 @@ std::wstring PictureText(const std::wstring& path) {
 bool CAppvoke::InitInstance() {
     try {
         switch (appvoke::ParseRequest(CommandLineArgs())) {
-        case appvoke::Request::Note: Activate(storeapps::kOrvoPaperAppId, appvoke::kPaperArgument); break;
-        case appvoke::Request::Clip: ExecuteClip(); break;
-        case appvoke::Request::None: break;
+            case appvoke::Request::Note:
+                Activate(storeapps::kOrvoPaperAppId, appvoke::kPaperArgument);
+                break;
+            case appvoke::Request::Clip:
+                ExecuteClip();
+                break;
+            case appvoke::Request::None:
+                break;
         }
     } catch (...) {
         // Out of memory building the argument: nothing is activated.
@@ -119,8 +123,7 @@ std::wstring CAppvoke::PageInformationOf(HWND foreground) {
     ComApartment com(COINIT_APARTMENTTHREADED);
     if (!ComUsable(com))
         return {};
-    const std::optional<browserpage::Page> page =
-        browserpage::FindPage(foreground, browserpage::BrowserExecutables());
+    const std::optional<browserpage::Page> page = browserpage::FindPage(foreground, browserpage::BrowserExecutables());
     if (!page)
         return {};
     appvoke::BrowserPage found;

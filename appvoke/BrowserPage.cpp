@@ -76,8 +76,7 @@ Bstr DocumentAddress(HWND content) {
     if (!documentMessage)
         return {};
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(content, documentMessage, 0, 0, SMTO_ABORTIFHUNG, kDocumentTimeoutMs, &result) ||
-        !result)
+    if (!SendMessageTimeoutW(content, documentMessage, 0, 0, SMTO_ABORTIFHUNG, kDocumentTimeoutMs, &result) || !result)
         return {};
     ComPtr<IHTMLDocument2> document;
     if (FAILED(ObjectFromLresult(static_cast<LRESULT>(result), IID_IHTMLDocument2, 0,
@@ -94,7 +93,8 @@ Bstr DocumentAddress(HWND content) {
 
 std::vector<std::wstring> BrowserExecutables() {
     std::vector<std::wstring> paths;
-    for (const wchar_t* text : {kBrowserUnderProgramFiles, NativeProcessorIsX64() ? kBrowserUnderProgramW6432 : nullptr}) {
+    for (const wchar_t* text :
+         {kBrowserUnderProgramFiles, NativeProcessorIsX64() ? kBrowserUnderProgramW6432 : nullptr}) {
         if (!text)
             continue;
         std::wstring path = Expanded(text);

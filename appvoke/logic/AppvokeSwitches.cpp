@@ -6,9 +6,12 @@ namespace appvoke {
 
 Request ParseRequest(std::wstring_view args) {
     switch (cmdline::MatchSwitch(cmdline::ExtractSwitch(args), {kExecuteNote, kExecuteClip})) {
-    case 0: return Request::Note;
-    case 1: return Request::Clip;
-    default: return Request::None;
+        case 0:
+            return Request::Note;
+        case 1:
+            return Request::Clip;
+        default:
+            return Request::None;
     }
 }
 

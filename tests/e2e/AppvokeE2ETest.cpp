@@ -148,12 +148,14 @@ std::wstring Expand(const wchar_t* text) {
 // (Wine's own placeholder) comes back afterwards.
 class BrowserAtItsPath {
 public:
-    BrowserAtItsPath() : path_(Expand(L"%ProgramFiles%\\Internet Explorer\\iexplore.exe")), kept_(path_ + L".snipwerk") {
+    BrowserAtItsPath()
+        : path_(Expand(L"%ProgramFiles%\\Internet Explorer\\iexplore.exe")), kept_(path_ + L".snipwerk") {
         if (testsupport::FileExists(kept_))  // a run that ended without putting it back
             MoveFileExW(kept_.c_str(), path_.c_str(), MOVEFILE_REPLACE_EXISTING);
         CreateDirectoryW(path_.substr(0, path_.find_last_of(L'\\')).c_str(), nullptr);
         hadOne_ = MoveFileExW(path_.c_str(), kept_.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
-        copied_ = CopyFileW((testsupport::TestFolder() + L"browser_standin.exe").c_str(), path_.c_str(), FALSE) != FALSE;
+        copied_ =
+            CopyFileW((testsupport::TestFolder() + L"browser_standin.exe").c_str(), path_.c_str(), FALSE) != FALSE;
     }
     ~BrowserAtItsPath() {
         DeleteFileW(path_.c_str());
@@ -363,7 +365,7 @@ TEST_F(AppvokeE2E, HungBrowserGivesTheDefaultAfterItsTimeout) {
         const char* log;
     } cases[] = {
         {L"answer", L"100;50;800;600;http://example.test/", "request\nurl\n"},
-        {L"hang", kDefaultInformation, "request\n"},               // the request's 1000 ms
+        {L"hang", kDefaultInformation, "request\n"},              // the request's 1000 ms
         {L"hangaddress", kDefaultInformation, "request\nurl\n"},  // the page query's limit
     };
     for (const auto& c : cases) {
@@ -384,11 +386,12 @@ TEST_F(AppvokeE2E, CaptureThatCannotBeWrittenSendsNoEarlierPicture) {
         UniqueFileHandle file(
             CreateFileW(CutPng().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         DWORD written = 0;
-        ASSERT_TRUE(file && WriteFile(file.get(), earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr));
+        ASSERT_TRUE(file &&
+                    WriteFile(file.get(), earlier.data(), static_cast<DWORD>(earlier.size()), &written, nullptr));
     }
     // Held open by another program that lets it be read but not replaced.
-    UniqueFileHandle held(
-        CreateFileW(CutPng().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle held(CreateFileW(CutPng().c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     ASSERT_TRUE(held);
     Run(L"/ExecuteClip");
     EXPECT_EQ(ActivationOf(storeapps::kOrvoClipAppId), std::wstring(kTag) + L";13;0;0;0;0;null;");
@@ -407,14 +410,14 @@ TEST_F(AppvokeE2E, WithoutAnActivationManagerTheCaptureIsStillWritten) {
 TEST_F(AppvokeE2E, ShellAppvokeStartsAppvokeWhichActivates) {
     const std::wstring shellAppvoke = testsupport::BinFolder() + L"ShellAppvoke.exe";
     EXPECT_EQ(testsupport::RunAndWait(shellAppvoke, L"/ExecuteClip"), 0u);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !fakes_.Calls(L"ActivationManager.ActivateApplication").empty(); },
-                                     20000));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return !fakes_.Calls(L"ActivationManager.ActivateApplication").empty(); }, 20000));
     EXPECT_EQ(ActivationOf(storeapps::kOrvoClipAppId).rfind(std::wstring(kTag) + L";13;0;0;0;0;null;iVBOR", 0), 0u);
 
     fakes_.ClearCalls();
     EXPECT_EQ(testsupport::RunAndWait(shellAppvoke, L"/ExecuteNote"), 0u);
-    ASSERT_TRUE(testsupport::WaitFor([&] { return !fakes_.Calls(L"ActivationManager.ActivateApplication").empty(); },
-                                     20000));
+    ASSERT_TRUE(
+        testsupport::WaitFor([&] { return !fakes_.Calls(L"ActivationManager.ActivateApplication").empty(); }, 20000));
     EXPECT_EQ(ActivationOf(storeapps::kOrvoPaperAppId), L"StylusButton.Orvo.Paper");
 }
 

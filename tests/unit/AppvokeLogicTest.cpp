@@ -22,8 +22,8 @@ TEST(AppvokeSwitches, LastSlashElseLastMinusComparedWholeInAnyCase) {
         {L"/ExecuteNote", Request::Note},
         {L"/ExecuteClip /ExecuteNote", Request::Note},  // the last slash starts the switch
         {L"/ExecuteNote /ExecuteClip", Request::Clip},
-        {L"-ExecuteClip", Request::None},               // switches begin with "/"
-        {L"/ExecuteClip ", Request::None},              // compared whole
+        {L"-ExecuteClip", Request::None},   // switches begin with "/"
+        {L"/ExecuteClip ", Request::None},  // compared whole
         {L"/ExecuteClipboard", Request::None},
         {L"/Execute", Request::None},
         {L"ExecuteClip", Request::None},
@@ -99,7 +99,7 @@ TEST(ClipArgument, PageInformationTable) {
         {Page(0, 0, 1366, 768, L"https://example.test/"), L"0;0;1366;768;https://example.test/"},
         {Page(-8, -8, 1382, 744, L"http:"), L"-8;-8;1382;744;http:"},  // a maximised window's frame
         {Page(1, 2, 3, 4, L"about:blank"), L"1;2;3;4;"},
-        {Page(1, 2, 3, 4, L"HTTP://EXAMPLE.TEST/"), L"1;2;3;4;"},       // begins with "http" as written
+        {Page(1, 2, 3, 4, L"HTTP://EXAMPLE.TEST/"), L"1;2;3;4;"},  // begins with "http" as written
         {Page(1, 2, 3, 4, L"htt"), L"1;2;3;4;"},
         // Any characters pass unchanged: the length field delimits them, not a separator.
         {Page(5, 6, 7, 8, L"http://b\u00fccher.test/\u00e4;\"q\"\r\n|%00"),

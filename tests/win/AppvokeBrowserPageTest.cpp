@@ -37,8 +37,8 @@ public:
         Register(contentClass, ContentProc);
         frame_ = CreateWindowExW(0, L"AppvokeTestFrame", L"", WS_POPUP, 40, 30, 300, 200, nullptr, nullptr,
                                  GetModuleHandleW(nullptr), nullptr);
-        HWND view = CreateWindowExW(0, L"AppvokeTestView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame_,
-                                    nullptr, GetModuleHandleW(nullptr), nullptr);
+        HWND view = CreateWindowExW(0, L"AppvokeTestView", L"", WS_CHILD | WS_VISIBLE, 0, 0, 300, 200, frame_, nullptr,
+                                    GetModuleHandleW(nullptr), nullptr);
         CreateWindowExW(0, contentClass, L"", WS_CHILD | WS_VISIBLE, 5, 5, 100, 100, view, nullptr,
                         GetModuleHandleW(nullptr), nullptr);
         requests_ = 0;
