@@ -21,9 +21,10 @@ private:
     static std::wstring ForegroundPageInformation();
     // The same for `foreground`, on the calling thread; empty without a page.
     static std::wstring PageInformationOf(HWND foreground);
-    // The longest the page query may take: the request's own time-out and room for the
-    // document's answer.
-    static constexpr DWORD kPageQueryLimitMs = 3000;
+    // The longest the page query may take: the request's own time-out and ample room for the
+    // document to be passed over and read (milliseconds on an idle machine; seconds were seen
+    // under Wine with both cores loaded several times over).
+    static constexpr DWORD kPageQueryLimitMs = 10000;
     // Creates the activation manager, activates `appId` with `arguments` (no options) and
     // releases it, in a single-threaded apartment of its own. The outcome is not looked at.
     static void Activate(const wchar_t* appId, const std::wstring& arguments);
