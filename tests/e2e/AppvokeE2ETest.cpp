@@ -375,7 +375,8 @@ TEST_F(AppvokeE2E, HungBrowserGivesTheDefaultAfterItsTimeout) {
         Run(L"/ExecuteClip");
         std::string picture;
         EXPECT_EQ(InformationIn(ActivationOf(storeapps::kOrvoClipAppId), &picture), c.information);
-        EXPECT_EQ(BrowserLog(), c.log);
+        // A request that timed out may still be on its way to the stand-in's window.
+        EXPECT_TRUE(testsupport::WaitFor([&] { return BrowserLog() == c.log; }, 5000)) << BrowserLog();
         std::printf("Appvoke /ExecuteClip, browser %ls: %lu ms from start to exit\n", c.mode, lastRunMs_);
     }
 }
