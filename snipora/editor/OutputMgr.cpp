@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/ImageFiles.h"
 #include "common/TempClipFiles.h"
 #include "framework/UniqueHandle.h"
 #include "snipora/editor/ClipboardOffer.h"
@@ -18,7 +19,6 @@
 #include "snipora/logic/DibV5Block.h"
 #include "snipora/logic/GifEncoder.h"
 #include "snipora/logic/GifPalette.h"
-#include "snipora/logic/PartialFile.h"
 #include "snipora/logic/PngEncoder.h"
 #include "snipora/logic/WriteGate.h"
 
@@ -26,23 +26,7 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-std::wstring GdiplusErrorText(Gdiplus::Status status) {
-    switch (status) {
-        case Gdiplus::OutOfMemory:
-            return L"Not enough memory to encode the picture.";
-        case Gdiplus::Win32Error:
-            return filewrite::Win32ErrorText(GetLastError());
-        case Gdiplus::FileNotFound:
-            return filewrite::Win32ErrorText(ERROR_PATH_NOT_FOUND);
-        case Gdiplus::AccessDenied:
-            return filewrite::Win32ErrorText(ERROR_ACCESS_DENIED);
-        case Gdiplus::UnknownImageFormat:
-        case Gdiplus::NotImplemented:
-            return L"No image encoder for this format.";
-        default:
-            return L"The image encoder failed (GDI+ status " + std::to_wstring(static_cast<int>(status)) + L").";
-    }
-}
+using imagefiles::GdiplusErrorText;
 
 // The clip rectangle cut to the source; empty when nothing of it remains.
 bool ClampedRect(Gdiplus::Bitmap* source, const RECT& r, Gdiplus::Rect* out) {
@@ -56,123 +40,6 @@ bool ClampedRect(Gdiplus::Bitmap* source, const RECT& r, Gdiplus::Rect* out) {
     *out = Gdiplus::Rect(left, top, right - left, bottom - top);
     return true;
 }
-
-// An IStream over a byte vector, for the GDI+ encoders to write into. (The stream of
-// CreateStreamOnHGlobal grows to the exact size at every write under Wine, copying everything
-// written so far each time: quadratic in the size of the file.)
-class VectorStream final : public IStream {
-public:
-    explicit VectorStream(size_t expected) { bytes_.reserve(expected); }
-
-    std::vector<uint8_t> Take() { return std::move(bytes_); }
-
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-        if (!out)
-            return E_POINTER;
-        if (iid == IID_IUnknown || iid == IID_ISequentialStream || iid == IID_IStream) {
-            *out = static_cast<IStream*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
-
-    HRESULT STDMETHODCALLTYPE Read(void* into, ULONG count, ULONG* read) override {
-        const size_t available = position_ < bytes_.size() ? bytes_.size() - position_ : 0;
-        const ULONG n = static_cast<ULONG>(std::min<size_t>(count, available));
-        if (n)
-            std::memcpy(into, bytes_.data() + position_, n);
-        position_ += n;
-        if (read)
-            *read = n;
-        return n == count ? S_OK : S_FALSE;
-    }
-    HRESULT STDMETHODCALLTYPE Write(const void* from, ULONG count, ULONG* written) override {
-        if (written)
-            *written = 0;
-        if (count == 0)
-            return S_OK;
-        if (!from)
-            return STG_E_INVALIDPOINTER;
-        try {
-            const auto* data = static_cast<const uint8_t*>(from);
-            if (position_ == bytes_.size()) {
-                bytes_.insert(bytes_.end(), data, data + count);
-            } else {
-                if (position_ + count > bytes_.size())
-                    bytes_.resize(position_ + count);
-                std::memcpy(bytes_.data() + position_, data, count);
-            }
-        } catch (...) {
-            return STG_E_MEDIUMFULL;
-        }
-        position_ += count;
-        if (written)
-            *written = count;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Seek(LARGE_INTEGER move, DWORD origin, ULARGE_INTEGER* result) override {
-        int64_t base = 0;
-        if (origin == STREAM_SEEK_CUR)
-            base = static_cast<int64_t>(position_);
-        else if (origin == STREAM_SEEK_END)
-            base = static_cast<int64_t>(bytes_.size());
-        else if (origin != STREAM_SEEK_SET)
-            return STG_E_INVALIDFUNCTION;
-        const int64_t target = base + move.QuadPart;
-        if (target < 0 || target > 0x7FFFFFFF)
-            return STG_E_INVALIDFUNCTION;
-        position_ = static_cast<size_t>(target);
-        if (result)
-            result->QuadPart = position_;
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE SetSize(ULARGE_INTEGER size) override {
-        if (size.QuadPart > 0x7FFFFFFF)
-            return STG_E_MEDIUMFULL;
-        try {
-            bytes_.resize(static_cast<size_t>(size.QuadPart));
-        } catch (...) {
-            return STG_E_MEDIUMFULL;
-        }
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE CopyTo(IStream*, ULARGE_INTEGER, ULARGE_INTEGER*, ULARGE_INTEGER*) override {
-        return E_NOTIMPL;
-    }
-    HRESULT STDMETHODCALLTYPE Commit(DWORD) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE Revert() override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE LockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE UnlockRegion(ULARGE_INTEGER, ULARGE_INTEGER, DWORD) override {
-        return STG_E_INVALIDFUNCTION;
-    }
-    HRESULT STDMETHODCALLTYPE Stat(STATSTG* stat, DWORD) override {
-        if (!stat)
-            return STG_E_INVALIDPOINTER;
-        *stat = STATSTG{};
-        stat->type = STGTY_STREAM;
-        stat->cbSize.QuadPart = bytes_.size();
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE Clone(IStream**) override { return E_NOTIMPL; }
-
-private:
-    ~VectorStream() = default;
-
-    std::atomic<ULONG> refs_{1};
-    std::vector<uint8_t> bytes_;
-    size_t position_ = 0;
-};
 
 constexpr wchar_t kClosingError[] = L"Snipora is closing.";
 
@@ -200,21 +67,7 @@ void COutputMgr::ExitProcessAfterWrites(UINT exitCode, DWORD graceMs) {
 }
 
 int COutputMgr::FindEncoderClsid(const wchar_t* mime, CLSID* clsid) {
-    UINT count = 0, size = 0;
-    if (Gdiplus::GetImageEncodersSize(&count, &size) != Gdiplus::Ok || size == 0)
-        return -1;
-    std::vector<BYTE> buffer(size);
-    auto* codecs = reinterpret_cast<Gdiplus::ImageCodecInfo*>(buffer.data());
-    if (Gdiplus::GetImageEncoders(count, size, codecs) != Gdiplus::Ok)
-        return -1;
-    for (UINT i = 0; i < count; ++i) {
-        if (codecs[i].MimeType && wcscmp(codecs[i].MimeType, mime) == 0) {
-            if (clsid)
-                *clsid = codecs[i].Clsid;
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
+    return imagefiles::FindEncoderClsid(mime, clsid);
 }
 
 void COutputMgr::DropPrepared() {
@@ -291,36 +144,6 @@ bool COutputMgr::PrepareJpegImage() {
     return true;
 }
 
-std::vector<uint8_t> COutputMgr::Encode(Gdiplus::Image& image, const wchar_t* mime, std::wstring* error) const {
-    CLSID clsid{};
-    if (FindEncoderClsid(mime, &clsid) < 0) {
-        *error = L"No image encoder for this format.";
-        return {};
-    }
-    // Room for a typical file up front (a byte a pixel is more than screens need): fewer
-    // reallocations, each of which copies everything written so far.
-    const uint64_t expected = static_cast<uint64_t>(image.GetWidth()) * image.GetHeight() + 65536;
-    ComPtr<VectorStream> stream;
-    try {
-        stream.Attach(new VectorStream(static_cast<size_t>(std::min<uint64_t>(expected, 0x7FFFFFFF))));
-    } catch (...) {
-        *error = GdiplusErrorText(Gdiplus::OutOfMemory);
-        return {};
-    }
-    const Gdiplus::Status status = image.Save(stream.Get(), &clsid, nullptr);
-    if (status != Gdiplus::Ok) {
-        *error = GdiplusErrorText(status);
-        return {};
-    }
-    std::vector<uint8_t> bytes = stream->Take();
-    if (bytes.empty()) {
-        // An encoder that reports success but wrote nothing must not replace a file.
-        *error = L"The image encoder wrote an empty file.";
-        return {};
-    }
-    return bytes;
-}
-
 COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
     SaveReport report;
     report.path = target.path;
@@ -336,7 +159,7 @@ COutputMgr::SaveReport COutputMgr::WriteFile(const savetarget::Target& target) {
         return report;
     }
     try {
-        const std::vector<uint8_t> bytes = Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
+        const std::vector<uint8_t> bytes = imagefiles::Encode(*prepared_, png ? L"image/png" : L"image/jpeg", &report.error);
         DropPrepared();
         if (!bytes.empty() &&
             filewrite::WriteBytesAtomically(target.path, bytes, filewrite::Durability::Flushed, &report.error))

@@ -14,10 +14,8 @@
 // (with the temporary files "Cut.png" and "Cut.gif"), and "Cut.png" for the note app. Every
 // output is the part of the source bitmap inside the clip rectangle.
 //
-// Files are written through a temporary file in the target's folder (named by PartialFile.h)
-// that is renamed over the target only once it is complete: a process ended halfway never
-// leaves a broken file behind, and the stray temporary file it leaves is removed by a later
-// write into that folder. A shutdown waits briefly for a write under way
+// Files are written atomically (common/ImageFiles.h): a process ended halfway never leaves a
+// broken file behind. A shutdown waits briefly for a write under way
 // (ExitProcessAfterWrites).
 class COutputMgr {
 public:
@@ -78,7 +76,8 @@ public:
     // The GIF written to `path` the way the temporary files are written.
     bool SaveGifFile(const std::wstring& path);
 
-    // Index of the GDI+ encoder whose MIME type equals `mime` exactly, -1 when none.
+    // Index of the GDI+ encoder whose MIME type equals `mime` exactly, -1 when none
+    // (imagefiles::FindEncoderClsid).
     static int FindEncoderClsid(const wchar_t* mime, CLSID* clsid);
     // A movable global block holding `bytes`; null when it cannot be allocated or is empty.
     static HGLOBAL MakeClipboardBlock(const std::vector<uint8_t>& bytes);
@@ -93,7 +92,6 @@ public:
     [[noreturn]] static void ExitProcessAfterWrites(UINT exitCode, DWORD graceMs);
 
 private:
-    std::vector<uint8_t> Encode(Gdiplus::Image& image, const wchar_t* mime, std::wstring* error) const;
 
     // While the PNG image is prepared: the clip's pixels locked in the source (32-bit ARGB,
     // top-down, `stride_` bytes a row), which `prepared_` wraps without a copy.

@@ -14,7 +14,7 @@
 #include "snipora/logic/EditGeometry.h"
 #include "snipora/logic/GifPalette.h"
 #include "snipora/logic/HandleGeometry.h"
-#include "snipora/logic/PartialFile.h"
+#include "base/PartialFile.h"
 #include "snipora/logic/WriteGate.h"
 #include "snipora/logic/ZoomSteps.h"
 #include "../support/CaseNames.h"

@@ -1,4 +1,4 @@
-#include "snipora/logic/PartialFile.h"
+#include "base/PartialFile.h"
 
 namespace partialfile {
 

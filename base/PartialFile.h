@@ -1,8 +1,9 @@
 #pragma once
-// Names of the temporary files that saves write before renaming them over their target, and
-// how a stray one (left by a process that ended mid-save) is told apart from everything else
-// in a folder. The pattern is ours alone: "~Snipora-save-", eight hexadecimal digits of the
-// process id, "-", eight of a per-process counter, ".tmp" (upper-case digits, exact case).
+// Names of the temporary files that atomic file writes (common/ImageFiles.h) fill before renaming
+// them over their target, and how a stray one (left by a process that ended mid-write) is told
+// apart from everything else in a folder. The pattern is ours alone: "~Snipora-save-", eight
+// hexadecimal digits of the process id, "-", eight of a per-process counter, ".tmp" (upper-case
+// digits, exact case).
 #include <cstdint>
 #include <string>
 #include <string_view>
