@@ -63,10 +63,16 @@ elseif(NOT SNIP_LAUNCHER_ACTIONS AND EXISTS "${stage}/Orvo Clip/OrvoClip.exe")
 endif()
 
 # The version file that Snipora's About dialog and start-up read comes with Snipora's own install
-# rule (snipora/app): it must be there.
+# rule (snipora/app); it is written again from the same template with the package's version, which
+# is the suite's version except for the older package the upgrade test builds.
 if(NOT EXISTS "${stage}/Snipora/Version.txt")
     message(FATAL_ERROR "BuildMsi: Snipora's install rules staged no Version.txt")
 endif()
+file(READ "${here}/../snipora/res/Version.txt.in" versionText)
+string(REPLACE "@PROJECT_VERSION@" "${SNIP_VERSION}" versionText "${versionText}")
+string(REPLACE "\r\n" "\n" versionText "${versionText}")
+string(REPLACE "\n" "\r\n" versionText "${versionText}")
+file(WRITE "${stage}/Snipora/Version.txt" "${versionText}")
 
 # 2. One component per file. Ids are read by people and by Snipwerk.wxs ("Snipora.Snipora.exe");
 #    component GUIDs derive from platform and path, so every build and every version gives a file
