@@ -190,33 +190,11 @@ public:
     }
 };
 
-class Factory : public fakes::ClassFactory<FakeAppVisibility> {
-public:
-    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown* outer, REFIID iid, void** out) override {
-        const HRESULT hr = fakes::Answer({L"AppVisibility.CreateInstance", fakes::Apartment()});
-        if (FAILED(hr)) {
-            if (out)
-                *out = nullptr;
-            return hr;
-        }
-        return ClassFactory::CreateInstance(outer, iid, out);
-    }
-};
-
 }  // namespace
 
 extern "C" HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void** out) {
-    if (!out)
-        return E_POINTER;
-    *out = nullptr;
-    if (clsid != CLSID_AppVisibility)
-        return CLASS_E_CLASSNOTAVAILABLE;
-    auto* factory = new (std::nothrow) Factory();
-    if (!factory)
-        return E_OUTOFMEMORY;
-    const HRESULT hr = factory->QueryInterface(iid, out);
-    factory->Release();
-    return hr;
+    return fakes::GetClassObject<fakes::RecordedClassFactory<FakeAppVisibility>>(clsid, CLSID_AppVisibility, iid, out,
+                                                                                 L"AppVisibility.CreateInstance");
 }
 
 extern "C" HRESULT STDAPICALLTYPE DllCanUnloadNow() {
