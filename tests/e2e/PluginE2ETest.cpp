@@ -31,9 +31,7 @@ bool Poll(const std::function<bool()>& condition, DWORD ms = 10000) {
 // Runs xdotool and waits until it is done: Wine does not wait for a Unix program, so xdotool
 // touches a marker file once the commands before it ran.
 void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker =
-        L"/tmp/snip-plugin-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const std::wstring marker = testsupport::UniqueHostPath(L"snip-plugin-xdo");
     std::wstring windowsMarker = L"Z:" + marker;
     for (wchar_t& c : windowsMarker)
         if (c == L'/')

@@ -9,9 +9,7 @@
 namespace e2e {
 
 void Xdo(const std::wstring& args) {
-    static int counter = 0;
-    const std::wstring marker =
-        L"/tmp/snip-xdo-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const std::wstring marker = testsupport::UniqueHostPath(L"snip-xdo");
     std::wstring windowsMarker = L"Z:" + marker;
     for (wchar_t& c : windowsMarker)
         if (c == L'/')

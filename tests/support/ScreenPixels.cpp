@@ -43,9 +43,7 @@ struct Dib {
 // PNG bytes decoded by ImageMagick on the host: straight (not premultiplied) RGBA, rows
 // top-down; empty when that failed.
 std::string DecodeOnHost(const unsigned char* png, DWORD size) {
-    static int counter = 0;
-    const std::wstring base =
-        L"/tmp/snipwerk-reference-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const std::wstring base = testsupport::UniqueHostPath(L"snipwerk-reference");
     auto windowsPath = [](std::wstring unixPath) {
         for (wchar_t& c : unixPath) {
             if (c == L'/')

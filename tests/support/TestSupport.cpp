@@ -1,6 +1,8 @@
 #include "TestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
+#include <cwctype>
 #include <fstream>
 #include <iterator>
 
@@ -60,13 +62,28 @@ DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
     return child.Wait(ms);
 }
 
+std::wstring UniqueHostPath(const wchar_t* stem) {
+    static const std::wstring session = [] {
+        wchar_t display[64] = {};
+        GetEnvironmentVariableW(L"DISPLAY", display, 64);
+        std::wstring text;
+        for (const wchar_t* c = display; *c; ++c)
+            if (iswalnum(*c))
+                text += *c;
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return text + L"-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+               std::to_wstring(static_cast<unsigned long long>(now.QuadPart));
+    }();
+    static std::atomic<unsigned> counter{0};
+    return L"/tmp/" + std::wstring(stem) + L"-" + session + L"-" + std::to_wstring(++counter);
+}
+
 DWORD RunUnix(const std::wstring& commandLine, DWORD ms) {
     // Wine starts native programs directly (the Unix root is drive Z), but a wait on such a
     // process can return before it ended. So the command runs under sh, which writes its exit
     // code to a marker file when it is done, and the marker is what we wait for.
-    static int counter = 0;
-    const std::wstring marker =
-        L"/tmp/snipwerk-run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter);
+    const std::wstring marker = UniqueHostPath(L"snipwerk-run");
     std::wstring windowsMarker = L"Z:" + marker;
     for (wchar_t& c : windowsMarker) {
         if (c == L'/')

@@ -31,6 +31,12 @@ DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms = 2
 // could not start). Wine starts native programs directly.
 DWORD RunUnix(const std::wstring& commandLine, DWORD ms = 20000);
 
+// A new Unix path "/tmp/<stem>-…" that no other test process uses, for marker and exchange files
+// with host programs. Windows process ids repeat between the test sessions that run side by side
+// (each has a Wine server of its own), so the name also carries the session's screen and a
+// value taken when the process started.
+std::wstring UniqueHostPath(const wchar_t* stem);
+
 void DeleteRegistryTree(const wchar_t* subkey);
 bool FileExists(const std::wstring& path);
 std::string ReadFileBytes(const std::wstring& path);
