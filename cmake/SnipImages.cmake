@@ -20,37 +20,48 @@ function(snip_add_png_resources target)
         message(FATAL_ERROR "snip_add_png_resources: unknown arguments ${arg_UNPARSED_ARGUMENTS}")
     endif()
 
-    find_package(Python3 REQUIRED COMPONENTS Interpreter)
-    find_program(SNIP_RSVG_CONVERT rsvg-convert REQUIRED)
-    set(generator "${SNIP_IMAGES_DIR}/images.py")
-    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}-images")
-    set(rc "${out}/${target}Images.rc")
-    set(flags --out "${out}")
-    set(tools --rsvg "${SNIP_RSVG_CONVERT}")
+    # The images are rendered once per build tree, whichever targets embed them (with and without
+    # the icon apart); every target compiles the same resource script.
     if(arg_ICON)
-        # The Debian name first: a plain "convert" earlier on PATH may be a wrapper of something else.
-        find_program(SNIP_IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert REQUIRED)
-        list(APPEND flags --icon)
-        list(APPEND tools --convert "${SNIP_IMAGEMAGICK_CONVERT}")
+        set(variant icon)
+    else()
+        set(variant plain)
     endif()
+    set(out "${CMAKE_BINARY_DIR}/generated/images-${variant}")
+    set(rc "${out}/SnipImages.rc")
+    set(flags --out "${out}")
+    get_property(outputs GLOBAL PROPERTY SNIP_IMAGES_${variant}_OUTPUTS)
+    if(NOT TARGET snip_images_${variant})
+        find_package(Python3 REQUIRED COMPONENTS Interpreter)
+        find_program(SNIP_RSVG_CONVERT rsvg-convert REQUIRED)
+        set(generator "${SNIP_IMAGES_DIR}/images.py")
+        set(tools --rsvg "${SNIP_RSVG_CONVERT}")
+        if(arg_ICON)
+            # The Debian name first: a plain "convert" earlier on PATH may be a wrapper of something else.
+            find_program(SNIP_IMAGEMAGICK_CONVERT NAMES convert-im6.q16 convert REQUIRED)
+            list(APPEND flags --icon)
+            list(APPEND tools --convert "${SNIP_IMAGEMAGICK_CONVERT}")
+        endif()
 
-    execute_process(COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --list-inputs
-        OUTPUT_VARIABLE inputs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    execute_process(COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --list-outputs --rc "${rc}"
-        OUTPUT_VARIABLE outputs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --list-inputs
+            OUTPUT_VARIABLE inputs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+        execute_process(COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --list-outputs --rc "${rc}"
+            OUTPUT_VARIABLE outputs OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
-    add_custom_command(OUTPUT ${outputs}
-        COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --render ${tools}
-        DEPENDS ${inputs}
-        COMMENT "Rendering ${target}'s images"
-        VERBATIM)
-    add_custom_target(${target}_images DEPENDS ${outputs})
-    add_dependencies(${target} ${target}_images)
+        add_custom_command(OUTPUT ${outputs}
+            COMMAND "${Python3_EXECUTABLE}" -B "${generator}" ${flags} --render ${tools}
+            DEPENDS ${inputs}
+            COMMENT "Rendering the images (${variant})"
+            VERBATIM)
+        add_custom_target(snip_images_${variant} DEPENDS ${outputs})
+        set_property(GLOBAL PROPERTY SNIP_IMAGES_${variant}_OUTPUTS "${outputs}")
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${generator}"
+            "${SNIP_IMAGES_DIR}/../ImageIds.h" "${SNIP_IMAGES_DIR}/glyphs")
+    endif()
+    add_dependencies(${target} snip_images_${variant})
 
     target_sources(${target} PRIVATE "${rc}")
     # windres does not report the files a script pulls in, so the script depends on the images explicitly.
     set_source_files_properties("${rc}" TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS "${outputs}")
     target_include_directories(${target} PRIVATE "${SNIP_IMAGES_DIR}/..")
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${generator}" "${SNIP_IMAGES_DIR}/../ImageIds.h"
-        "${SNIP_IMAGES_DIR}/glyphs")
 endfunction()

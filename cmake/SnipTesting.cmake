@@ -4,6 +4,11 @@ set(gtest_force_shared_crt ON CACHE BOOL "" FORCE)
 set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
 set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
 add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL SYSTEM)
+if(WIN32)
+    # Like the test programs (tests/CMakeLists.txt), the cross-built framework is not worth optimising.
+    target_compile_options(gtest PRIVATE -O1)
+    target_compile_options(gtest_main PRIVATE -O1)
+endif()
 include(GoogleTest)
 
 # snip_add_gtest(<name> SOURCES ... [LIBS ...] [GUI] [TIMEOUT s])

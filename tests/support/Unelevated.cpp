@@ -1,5 +1,7 @@
 #include "Unelevated.h"
 
+#include <cstdio>
+
 namespace testsupport {
 
 UniqueKernelHandle UnelevatedToken() {
@@ -28,8 +30,17 @@ bool StartUnelevated(Child& child, const std::wstring& exe, const std::wstring& 
         commandLine += L" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
-    child.started = CreateProcessAsUserW(token.get(), exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                                         nullptr, nullptr, &si, &child.pi) != FALSE;
+    // Under a loaded Wine server a start can fail once (seen on a program copied into place
+    // a moment before); the error goes to the log and the start is tried again.
+    for (int attempt = 1; attempt <= 3 && !child.started; ++attempt) {
+        child.started = CreateProcessAsUserW(token.get(), exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
+                                             nullptr, nullptr, &si, &child.pi) != FALSE;
+        if (!child.started) {
+            fwprintf(stderr, L"starting %ls unelevated failed (attempt %d, error %lu)\n", exe.c_str(), attempt,
+                     GetLastError());
+            Sleep(500);
+        }
+    }
     return child.started;
 }
 
