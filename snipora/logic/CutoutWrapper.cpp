@@ -81,8 +81,44 @@ void CCutoutWrapper::StampSegment(int x0, int y0, int x1, int y1, int iParam) {
     const int bottom = std::clamp(std::max(y0, y1) + reach + 1, 0, label_.height - 1);
     const float dx = static_cast<float>(x1 - x0), dy = static_cast<float>(y1 - y0);
     const float length2 = dx * dx + dy * dy;
+    // Most of the box cannot change: a lasso stamps hundreds of short segments whose boxes
+    // overlap many times over, and a brush move stamps into what earlier moves marked. A pixel
+    // farther from the segment than every ring keeps its label, and so does one that is unknown
+    // already (or carries the brush's own user mark) outside the brush core, whichever ring it
+    // lies in. Those pixels are passed over without the distance. The rings are bounded in
+    // exact arithmetic with two pixels to spare, which covers the rounding of the
+    // single-precision distance below (at most 8 ulp of |v|^2, under 2 for boxes of up to
+    // 1400 pixels a side); larger boxes and radii take every pixel as before.
+    const int segLeft = std::min(x0, x1), segRight = std::max(x0, x1);
+    const int segTop = std::min(y0, y1), segBottom = std::max(y0, y1);
+    // (The rings compare squares, so a radius counts by its size whatever its sign.)
+    const double reachAll = std::max({std::fabs(static_cast<double>(rb)), std::fabs(static_cast<double>(ru)),
+                                      std::fabs(static_cast<double>(ri))}) + 2.0;
+    const bool bounded = right - left <= 1400 && bottom - top <= 1400 && reachAll < 4096.0;  // false for NaN
+    const int coreReach = bounded ? static_cast<int>(std::floor(std::fabs(rb))) + 2 : 0;
+    const bool keepsOwnMark = code == kCutoutUserBackground || code == kCutoutUserForeground;
     for (int y = top; y <= bottom; ++y) {
-        for (int x = left; x <= right; ++x) {
+        int rowLeft = left, rowRight = right;
+        if (bounded) {
+            // Nearest row of the segment's box; a pixel of this row whose column lies more than
+            // `half` beyond the segment's columns is farther than reachAll from every point.
+            const int rowGap = std::max({0, segTop - y, y - segBottom});
+            const double spare = reachAll * reachAll - static_cast<double>(rowGap) * rowGap;
+            if (spare < 0.0)
+                continue;
+            const int half = static_cast<int>(std::ceil(std::sqrt(spare))) + 1;
+            rowLeft = std::max(left, segLeft - half);
+            rowRight = std::min(right, segRight + half);
+        }
+        const bool rowInCore = bounded && y >= segTop - coreReach && y <= segBottom + coreReach;
+        const int coreLeft = rowInCore ? segLeft - coreReach : right + 1;
+        const int coreRight = rowInCore ? segRight + coreReach : right;
+        for (int x = rowLeft; x <= rowRight; ++x) {
+            if (bounded && (x < coreLeft || x > coreRight)) {
+                const uint8_t current = labels_[Index(x, y) + 3];
+                if (current == kCutoutUnknown || (keepsOwnMark && current == code))
+                    continue;
+            }
             const float vx = static_cast<float>(x - x0), vy = static_cast<float>(y - y0);
             const float t = vx * dx + vy * dy;
             float d2;
