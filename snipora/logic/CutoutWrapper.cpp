@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "snipora/logic/SpareBuffers.h"
+
 namespace edge {
 
 CutoutParams MakeCutoutParams(const EdgeClipSettings& settings) {
@@ -35,7 +37,8 @@ bool CCutoutWrapper::Fill(const PixelView& bitmap, const ClipRect& crop) {
         crop.bottom > bitmap.height)
         return false;
     const size_t bytes = static_cast<size_t>(w) * static_cast<size_t>(h) * 4;
-    std::vector<uint8_t> labels(bytes), results(bytes);  // may throw: nothing changed yet
+    // Every byte is written below. May throw: nothing changed yet.
+    std::vector<uint8_t> labels = SpareBuffers::TakeBytes(bytes), results = SpareBuffers::TakeBytes(bytes);
     size_t i = 0;
     for (int y = 0; y < h; ++y) {
         const uint32_t* row = &bitmap.at(crop.left, crop.top + y);
@@ -50,16 +53,21 @@ bool CCutoutWrapper::Fill(const PixelView& bitmap, const ClipRect& crop) {
     }
     labels_.swap(labels);
     results_.swap(results);
+    SpareBuffers::Give(labels);
+    SpareBuffers::Give(results);
     label_ = CutoutImage{w, h, static_cast<int32_t>(std::min<size_t>(bytes, INT32_MAX)), 1, labels_.data()};
     result_ = CutoutImage{w, h, static_cast<int32_t>(std::min<size_t>(bytes, INT32_MAX)), 1, results_.data()};
     return true;
 }
 
+CCutoutWrapper::~CCutoutWrapper() {
+    SpareBuffers::Give(labels_);
+    SpareBuffers::Give(results_);
+}
+
 void CCutoutWrapper::Clear() {
-    labels_.clear();
-    labels_.shrink_to_fit();
-    results_.clear();
-    results_.shrink_to_fit();
+    SpareBuffers::Give(labels_);
+    SpareBuffers::Give(results_);
     label_ = CutoutImage{};
     result_ = CutoutImage{};
 }
@@ -185,15 +193,16 @@ void CCutoutWrapper::ClearOutside() {
     const int w = label_.width, h = label_.height;
     const size_t count = static_cast<size_t>(w) * static_cast<size_t>(h);
     // Every pixel is queued at most once: the queue never grows past the image.
-    std::vector<uint8_t> visited(count, 0);
-    std::vector<int32_t> queue(count);
+    std::vector<uint8_t> visited = SpareBuffers::TakeBytes(count);
+    std::vector<uint32_t> queue = SpareBuffers::TakeWords(count);
+    std::fill(visited.begin(), visited.end(), uint8_t{0});
     size_t head = 0, tail = 0;
     auto seed = [&](int x, int y) {
         const size_t n = static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x);
         if (visited[n] || labels_[n * 4 + 3] == kCutoutUserBackground)
             return;
         visited[n] = 1;
-        queue[tail++] = static_cast<int32_t>(n);
+        queue[tail++] = static_cast<uint32_t>(n);
     };
     for (int x = 0; x < w; ++x) {
         seed(x, 0);
@@ -217,6 +226,8 @@ void CCutoutWrapper::ClearOutside() {
         if (y + 1 < h)
             seed(x, y + 1);
     }
+    SpareBuffers::Give(visited);
+    SpareBuffers::Give(queue);
 }
 
 }  // namespace edge

@@ -28,6 +28,7 @@ CutoutParams MakeCutoutParams(const EdgeClipSettings& settings);
 class CCutoutWrapper {
 public:
     explicit CCutoutWrapper(DoCutoutFn doCutout = nullptr) : doCutout_(doCutout) {}
+    ~CCutoutWrapper();  // the images' storage goes to SpareBuffers
     CCutoutWrapper(const CCutoutWrapper&) = delete;
     CCutoutWrapper& operator=(const CCutoutWrapper&) = delete;
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "snipora/logic/SpareBuffers.h"
+
 namespace edge {
 
 namespace {
@@ -25,6 +27,23 @@ ClipRect Union(const ClipRect& a, const ClipRect& b) {
 EdgeClipCore::EdgeClipCore(EdgeValueStore& store, EdgeGlobals& globals, DoCutoutFn doCutout, TraceSink trace)
     : store_(store), globals_(globals), trace_(std::move(trace)), cutout_(doCutout) {
     records_.reserve(kMaxRecords + 1);  // pushing never allocates after this
+}
+
+EdgeClipCore::~EdgeClipCore() {
+    ClearRecords();
+    SpareBuffers::Give(snapshot_);
+}
+
+void EdgeClipCore::GiveRecord(RollbackData& record) {
+    SpareBuffers::Give(record.labels);
+    SpareBuffers::Give(record.results);
+    SpareBuffers::Give(record.bitmap);
+}
+
+void EdgeClipCore::ClearRecords() {
+    for (RollbackData& record : records_)
+        GiveRecord(record);
+    records_.clear();
 }
 
 PixelView EdgeClipCore::Bitmap() const {
@@ -61,7 +80,7 @@ void EdgeClipCore::OnDrag(const BitmapSource& bitmap, int x, int y) {
 
 void EdgeClipCore::Abandon() {
     cutout_.Clear();
-    records_.clear();
+    ClearRecords();
     dirty_ = EdgeRect{};
 }
 
@@ -92,7 +111,7 @@ void EdgeClipCore::OnButtonUp(int x, int y) {
 }
 
 void EdgeClipCore::MakeInitialCutout() {
-    records_.clear();
+    ClearRecords();
     hasSnapshot_ = false;  // a snapshot of an earlier lasso's rectangle says nothing here
     for (Point& p : points_) {
         p.x -= minX_;
@@ -175,8 +194,12 @@ void EdgeClipCore::EditClipPictureByEdge(int x, int y, int brushType, int event)
         if (!cutout_.Empty()) {
             FillRecord(record);
             records_.push_back(std::move(record));
-            if (records_.size() > kMaxRecords)
+            if (records_.size() > kMaxRecords) {
+                GiveRecord(records_.front());
                 records_.erase(records_.begin());
+            }
+        } else {
+            GiveRecord(record);
         }
     }
     globals_.prevX = x;
@@ -190,7 +213,12 @@ void EdgeClipCore::CopyClipRect(std::vector<uint32_t>& to) const {
         to.clear();
         return;
     }
-    to.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    const size_t size = static_cast<size_t>(w) * static_cast<size_t>(h);
+    if (to.capacity() < size) {
+        SpareBuffers::Give(to);
+        to = SpareBuffers::TakeWords(size);
+    }
+    to.resize(size);  // every element is copied below
     for (int y = 0; y < h; ++y)
         std::memcpy(&to[static_cast<size_t>(y) * static_cast<size_t>(w)], &bitmap.at(clipRect_.left, clipRect_.top + y),
                     static_cast<size_t>(w) * sizeof(uint32_t));
@@ -222,11 +250,12 @@ void EdgeClipCore::UpdateBitmap() {
 }
 
 EdgeClipCore::RollbackData EdgeClipCore::NewRecord() const {
+    // Storage of earlier records where there is some; FillRecord writes every element.
     RollbackData record;
-    record.labels.resize(cutout_.Bytes());
-    record.results.resize(cutout_.Bytes());
-    record.bitmap.resize(static_cast<size_t>(std::max(clipRect_.Width(), 0)) *
-                         static_cast<size_t>(std::max(clipRect_.Height(), 0)));
+    record.labels = SpareBuffers::TakeBytes(cutout_.Bytes());
+    record.results = SpareBuffers::TakeBytes(cutout_.Bytes());
+    record.bitmap = SpareBuffers::TakeWords(static_cast<size_t>(std::max(clipRect_.Width(), 0)) *
+                                            static_cast<size_t>(std::max(clipRect_.Height(), 0)));
     return record;
 }
 
@@ -234,11 +263,16 @@ void EdgeClipCore::FillRecord(RollbackData& record) const {
     if (record.labels.size() == cutout_.Bytes() && !record.labels.empty()) {
         std::memcpy(record.labels.data(), cutout_.LabelData(), cutout_.Bytes());
         std::memcpy(record.results.data(), cutout_.ResultData(), cutout_.Bytes());
+    } else {
+        std::fill(record.labels.begin(), record.labels.end(), uint8_t{0});
+        std::fill(record.results.begin(), record.results.end(), uint8_t{0});
     }
     const PixelView bitmap = Bitmap();
     const int w = clipRect_.Width(), h = clipRect_.Height();
-    if (!bitmap || record.bitmap.size() != static_cast<size_t>(w) * static_cast<size_t>(h))
+    if (!bitmap || record.bitmap.size() != static_cast<size_t>(w) * static_cast<size_t>(h)) {
+        std::fill(record.bitmap.begin(), record.bitmap.end(), 0u);  // nothing to copy: transparent
         return;
+    }
     for (int y = 0; y < h; ++y)
         std::memcpy(&record.bitmap[static_cast<size_t>(y) * static_cast<size_t>(w)],
                     &bitmap.at(clipRect_.left, clipRect_.top + y), static_cast<size_t>(w) * sizeof(uint32_t));
@@ -247,6 +281,7 @@ void EdgeClipCore::FillRecord(RollbackData& record) const {
 void EdgeClipCore::Rollback() {
     if (records_.size() <= 1)
         return;
+    GiveRecord(records_.back());
     records_.pop_back();
     const RollbackData& record = records_.back();
     const PixelView bitmap = Bitmap();

@@ -27,6 +27,7 @@ public:
     using TraceSink = std::function<void(const char* line)>;
 
     EdgeClipCore(EdgeValueStore& store, EdgeGlobals& globals, DoCutoutFn doCutout, TraceSink trace = {});
+    ~EdgeClipCore();  // the records' and the snapshot's storage goes to SpareBuffers
     EdgeClipCore(const EdgeClipCore&) = delete;
     EdgeClipCore& operator=(const EdgeClipCore&) = delete;
 
@@ -73,6 +74,8 @@ private:
     RollbackData NewRecord() const;
     void FillRecord(RollbackData& record) const;
     void PushRollback();
+    static void GiveRecord(RollbackData& record);
+    void ClearRecords();
     void CopyClipRect(std::vector<uint32_t>& to) const;
     void RefreshSnapshot();
     void MarkChanged(const ClipRect& r);
