@@ -4,6 +4,7 @@
 // (linked statically here), except where a test counts or breaks its calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <stdexcept>
@@ -15,6 +16,7 @@
 #include "snipora/logic/CutoutWrapper.h"
 #include "snipora/logic/EdgeClipCore.h"
 #include "snipora/logic/EdgeSettings.h"
+#include "snipora/logic/SpareBuffers.h"
 #include "snipora/logic/TraceLog.h"
 #include "../support/CaseNames.h"
 
@@ -306,6 +308,86 @@ INSTANTIATE_TEST_SUITE_P(
                     StampCase{"beyond every ring", 1, 0, 6, 0, -1}),
     testsupport::CaseNumber());
 
+// The stamp passes over pixels it cannot change; every pixel must still end as the rule gives
+// it, evaluated at every pixel of the box. Labels of every kind, scattered, so that the rings
+// meet each of them; a stroke of segments stamped one after the other, as a lasso is.
+struct StampRunCase {
+    const char* what;
+    int brushType;
+    float brushRadius, updateRadius;
+    int iParam;
+    std::vector<EdgeClipCore::Point> points;
+};
+
+class EdgeStampRun : public testing::TestWithParam<StampRunCase> {};
+
+TEST_P(EdgeStampRun, EveryPixelEndsAsTheRuleGivesIt) {
+    const StampRunCase& c = GetParam();
+    const int size = 160;
+    Picture picture(size, size);
+    CCutoutWrapper w;
+    ASSERT_TRUE(w.Fill(picture.View(), ClipRect{0, 0, size, size}));
+    const uint8_t kinds[] = {0, 64, 128, 192, 255, 7};
+    std::vector<uint8_t> labels(static_cast<size_t>(size) * size), alphas(labels.size(), 255);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const uint8_t l = kinds[static_cast<unsigned>(x * 7 + y * 13 + (x * y) % 5) % 6];
+            w.SetLabel(x, y, l);
+            labels[static_cast<size_t>(y) * size + x] = l;
+        }
+    EdgeClipSettings s;
+    s.brushRadius = c.brushRadius;
+    s.updateRadius = c.updateRadius;
+    s.brushType = c.brushType;
+    w.SetSettings(s);
+    const uint8_t code = c.brushType == 0 ? 0 : c.brushType == 1 ? 255 : 192;
+    const float rb2 = c.brushRadius * c.brushRadius, ru2 = c.updateRadius * c.updateRadius;
+    const float ri = static_cast<float>(c.iParam) + c.brushRadius, ri2 = ri * ri;
+    const int reach = static_cast<int>(std::floor(c.updateRadius));
+    for (size_t i = 1; i < c.points.size(); ++i) {
+        const int x0 = c.points[i].x, y0 = c.points[i].y, x1 = c.points[i - 1].x, y1 = c.points[i - 1].y;
+        w.StampSegment(x0, y0, x1, y1, c.iParam);
+        const float dx = static_cast<float>(x1 - x0), dy = static_cast<float>(y1 - y0);
+        const float length2 = dx * dx + dy * dy;
+        for (int y = std::max(std::min(y0, y1) - reach - 1, 0); y <= std::min(std::max(y0, y1) + reach + 1, size - 1); ++y)
+            for (int x = std::max(std::min(x0, x1) - reach - 1, 0); x <= std::min(std::max(x0, x1) + reach + 1, size - 1);
+                 ++x) {
+                const float vx = static_cast<float>(x - x0), vy = static_cast<float>(y - y0);
+                const float t = vx * dx + vy * dy;
+                const float ex = static_cast<float>(x - x1), ey = static_cast<float>(y - y1);
+                const float d2 = t <= 0.0f ? vx * vx + vy * vy
+                                 : t >= length2 ? ex * ex + ey * ey
+                                                : vx * vx + vy * vy - t * t / length2;
+                uint8_t& l = labels[static_cast<size_t>(y) * size + x];
+                if (d2 < rb2) {
+                    l = code;
+                    if (code != 192)
+                        alphas[static_cast<size_t>(y) * size + x] = code;
+                } else if ((d2 < ru2 && l != 0 && l != 255) || (d2 < ri2 && l != code)) {
+                    l = 128;
+                }
+            }
+    }
+    int wrong = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x)
+            wrong += w.Label(x, y) != labels[static_cast<size_t>(y) * size + x] ||
+                     w.Alpha(x, y) != alphas[static_cast<size_t>(y) * size + x];
+    EXPECT_EQ(wrong, 0) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EdgeStampRun,
+    testing::Values(
+        StampRunCase{"lasso: remove brush, wide update ring, short segments", 0, 2.0f, 40.0f, 5,
+                     {{40, 40}, {46, 42}, {52, 45}, {57, 50}, {60, 57}, {61, 64}, {40, 40}}},
+        StampRunCase{"add brush, iParam ring wider than the update ring", 1, 3.0f, 4.0f, 9,
+                     {{20, 80}, {60, 70}, {61, 70}, {100, 120}}},
+        StampRunCase{"other brush type over every label", 7, 2.5f, 12.0f, 5, {{80, 80}, {80, 80}, {90, 60}}},
+        StampRunCase{"segments along the crop's edges", 0, 1.0f, 30.0f, 5, {{0, 0}, {159, 0}, {159, 159}, {0, 159}}},
+        StampRunCase{"negative radii count by their size", 1, -2.0f, -9.0f, 2, {{30, 130}, {70, 100}}}),
+    testsupport::CaseNumber());
+
 TEST(EdgeStroke, SegmentsWithAnEndpointOutsideTheCropAreSkipped) {
     Picture picture(400, 400);
     Clip clip(picture, nullptr);
@@ -467,6 +549,44 @@ TEST(EdgeUndo, ThreeStrokesLeaveTwoUndos) {
     // The labels came back too: the same stroke again gives the same cut as the first time.
     clip.Stroke(EdgeBrush::Remove, {{200, 150}, {210, 150}, {220, 150}, {230, 152}});
     EXPECT_EQ(restored(clip.ClipPixels()), restored(states[2]));
+}
+
+// A clip takes the storage that earlier clips and dropped undo records left (SpareBuffers),
+// dirty with their pixels: what it cuts, records and undoes must not show any of it.
+TEST(EdgeUndo, AClipOnKeptBuffersCutsAndUndoesAsOnNewOnes) {
+    auto run = [](int edges) {
+        Picture picture = DiskPicture(400, 300, 200, 150, 70);
+        Clip clip(picture);
+        clip.Lasso(Circle(200, 150, 110, edges));
+        std::vector<std::vector<uint32_t>> states{clip.ClipPixels()};
+        for (int stroke = 0; stroke < 4; ++stroke) {
+            clip.Stroke(stroke % 2 ? EdgeBrush::Remove : EdgeBrush::Add,
+                        {{150 + stroke * 10, 110}, {160 + stroke * 10, 120}, {170 + stroke * 10, 135}});
+            states.push_back(clip.ClipPixels());
+        }
+        clip.core.Rollback();
+        states.push_back(clip.ClipPixels());
+        std::vector<uint8_t> labels(clip.core.Cutout().LabelData(),
+                                    clip.core.Cutout().LabelData() + clip.core.Cutout().Bytes());
+        return std::pair{states, labels};
+    };
+    SpareBuffers::Release();
+    const auto fresh = run(90);
+    EXPECT_GT(SpareBuffers::KeptBytes(), 0u) << "a finished clip leaves its buffers";
+    // A clip of other pixels first (a lasso of another shape, a picture of a larger size), so
+    // that what the kept buffers hold differs from what the next clip writes.
+    {
+        Picture other = DiskPicture(500, 400, 260, 190, 120);
+        for (uint32_t& p : other.pixels)
+            p ^= 0x00A5A5A5u;
+        Clip clip(other);
+        clip.Lasso(Circle(260, 190, 170, 40));
+        clip.Stroke(EdgeBrush::Remove, {{200, 190}, {260, 190}, {300, 200}});
+    }
+    const auto reused = run(90);
+    EXPECT_EQ(reused.first, fresh.first);
+    EXPECT_EQ(reused.second, fresh.second);
+    EXPECT_LE(SpareBuffers::KeptBytes(), SpareBuffers::kKeptBytes);
 }
 
 TEST(EdgeChange, HasChangedComparesWithTheLastSnapshot) {
