@@ -177,6 +177,23 @@ BSTR Copy(const std::wstring& text) {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
+// How every call that hands out an object begins: `out` must be given (E_POINTER) and starts
+// empty; the call is logged and answered as the test asked. The caller goes on only when this
+// succeeded.
+template <typename I>
+HRESULT BeginHandOut(I** out, std::initializer_list<std::wstring_view> call) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    return Answer(call);
+}
+
+// The members of a collection the product never reads.
+#define FAKE_UNUSED_COLLECTION(object, item)    \
+    FAKE_UNUSED(object, get_Count, LONG*)       \
+    FAKE_UNUSED(object, get_Item, LONG, item**) \
+    FAKE_UNUSED(object, get__NewEnum, IUnknown**)
+
 // ---- the definition's parts ------------------------------------------------------------------
 
 class FakePrincipal : public fakes::DispatchObject<IPrincipal> {
@@ -313,14 +330,9 @@ public:
 
 class FakeTriggers : public fakes::DispatchObject<ITriggerCollection> {
 public:
-    FAKE_UNUSED(Triggers, get_Count, LONG*)
-    FAKE_UNUSED(Triggers, get_Item, LONG, ITrigger**)
-    FAKE_UNUSED(Triggers, get__NewEnum, IUnknown**)
+    FAKE_UNUSED_COLLECTION(Triggers, ITrigger)
     HRESULT STDMETHODCALLTYPE Create(TASK_TRIGGER_TYPE2 type, ITrigger** trigger) override {
-        if (!trigger)
-            return E_POINTER;
-        *trigger = nullptr;
-        const HRESULT hr = Answer({L"Triggers.Create", Number(type)});
+        const HRESULT hr = BeginHandOut(trigger, {L"Triggers.Create", Number(type)});
         if (FAILED(hr))
             return hr;
         if (type == TASK_TRIGGER_REGISTRATION)
@@ -373,16 +385,11 @@ public:
     }
     const FakeExecAction* Exec() const { return exec_; }
 
-    FAKE_UNUSED(Actions, get_Count, LONG*)
-    FAKE_UNUSED(Actions, get_Item, LONG, IAction**)
-    FAKE_UNUSED(Actions, get__NewEnum, IUnknown**)
+    FAKE_UNUSED_COLLECTION(Actions, IAction)
     FAKE_UNUSED(Actions, get_XmlText, BSTR*)
     FAKE_PUT_TEXT(Actions, put_XmlText)
     HRESULT STDMETHODCALLTYPE Create(TASK_ACTION_TYPE type, IAction** action) override {
-        if (!action)
-            return E_POINTER;
-        *action = nullptr;
-        const HRESULT hr = Answer({L"Actions.Create", Number(type)});
+        const HRESULT hr = BeginHandOut(action, {L"Actions.Create", Number(type)});
         if (FAILED(hr))
             return hr;
         if (type != TASK_ACTION_EXEC)
@@ -406,6 +413,16 @@ private:
     FakeExecAction* exec_ = nullptr;
 };
 
+// get_<Part> hands out the definition's own part (a new reference); put_<Part> logs whether the
+// part given back is that same object ("own"), another one ("other") or none ("<null>").
+#define FAKE_DEFINITION_PART(Part, I, member)                                   \
+    HRESULT STDMETHODCALLTYPE get_##Part(I** part) override {                   \
+        return Hand(FAKE_NAME(Definition, get_##Part), member, part);           \
+    }                                                                           \
+    HRESULT STDMETHODCALLTYPE put_##Part(I* part) override {                    \
+        return Answer({FAKE_NAME(Definition, put_##Part), Same(part, member)}); \
+    }
+
 class FakeDefinition : public fakes::DispatchObject<ITaskDefinition> {
 public:
     FakeDefinition()
@@ -423,48 +440,20 @@ public:
     }
     const FakeActions& Actions() const { return *actions_; }
 
-    HRESULT STDMETHODCALLTYPE get_RegistrationInfo(IRegistrationInfo** info) override {
-        return Hand(L"Definition.get_RegistrationInfo", info_, info);
-    }
-    HRESULT STDMETHODCALLTYPE put_RegistrationInfo(IRegistrationInfo* info) override {
-        return Answer({L"Definition.put_RegistrationInfo", Same(info, info_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Triggers(ITriggerCollection** triggers) override {
-        return Hand(L"Definition.get_Triggers", triggers_, triggers);
-    }
-    HRESULT STDMETHODCALLTYPE put_Triggers(ITriggerCollection* triggers) override {
-        return Answer({L"Definition.put_Triggers", Same(triggers, triggers_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Settings(ITaskSettings** settings) override {
-        return Hand(L"Definition.get_Settings", settings_, settings);
-    }
-    HRESULT STDMETHODCALLTYPE put_Settings(ITaskSettings* settings) override {
-        return Answer({L"Definition.put_Settings", Same(settings, settings_)});
-    }
+    FAKE_DEFINITION_PART(RegistrationInfo, IRegistrationInfo, info_)
+    FAKE_DEFINITION_PART(Triggers, ITriggerCollection, triggers_)
+    FAKE_DEFINITION_PART(Settings, ITaskSettings, settings_)
     FAKE_UNUSED(Definition, get_Data, BSTR*)
     FAKE_PUT_TEXT(Definition, put_Data)
-    HRESULT STDMETHODCALLTYPE get_Principal(IPrincipal** principal) override {
-        return Hand(L"Definition.get_Principal", principal_, principal);
-    }
-    HRESULT STDMETHODCALLTYPE put_Principal(IPrincipal* principal) override {
-        return Answer({L"Definition.put_Principal", Same(principal, principal_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** actions) override {
-        return Hand(L"Definition.get_Actions", actions_, actions);
-    }
-    HRESULT STDMETHODCALLTYPE put_Actions(IActionCollection* actions) override {
-        return Answer({L"Definition.put_Actions", Same(actions, actions_)});
-    }
+    FAKE_DEFINITION_PART(Principal, IPrincipal, principal_)
+    FAKE_DEFINITION_PART(Actions, IActionCollection, actions_)
     FAKE_UNUSED(Definition, get_XmlText, BSTR*)
     FAKE_PUT_TEXT(Definition, put_XmlText)
 
 private:
     template <typename I, typename T>
     static HRESULT Hand(const wchar_t* call, T* part, I** out) {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        const HRESULT hr = Answer({call});
+        const HRESULT hr = BeginHandOut(out, {call});
         if (FAILED(hr))
             return hr;
         part->AddRef();
@@ -485,14 +474,17 @@ private:
 
 // ---- registered tasks, folders, the service ----------------------------------------------------
 
-class FakeRegisteredTask : public fakes::DispatchObject<IRegisteredTask> {
+// A folder or a registered task: known by its full path, named by its last part (the root
+// folder "\\" by itself).
+template <typename I>
+class FakePathObject : public fakes::DispatchObject<I> {
 public:
-    explicit FakeRegisteredTask(std::wstring path) : path_(std::move(path)) {}
+    explicit FakePathObject(std::wstring path) : path_(std::move(path)) {}
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
         if (!name)
             return E_POINTER;
-        *name = Copy(path_.substr(path_.find_last_of(L'\\') + 1));
+        *name = Copy(path_ == L"\\" ? path_ : path_.substr(path_.find_last_of(L'\\') + 1));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override {
@@ -501,6 +493,15 @@ public:
         *path = Copy(path_);
         return S_OK;
     }
+
+protected:
+    const std::wstring path_;
+};
+
+class FakeRegisteredTask : public FakePathObject<IRegisteredTask> {
+public:
+    using FakePathObject::FakePathObject;
+
     FAKE_UNUSED(RegisteredTask, get_State, TASK_STATE*)
     FAKE_UNUSED(RegisteredTask, get_Enabled, VARIANT_BOOL*)
     FAKE_UNUSED(RegisteredTask, put_Enabled, VARIANT_BOOL)
@@ -517,32 +518,14 @@ public:
     FAKE_UNUSED(RegisteredTask, SetSecurityDescriptor, BSTR, LONG)
     FAKE_UNUSED(RegisteredTask, Stop, LONG)
     FAKE_UNUSED(RegisteredTask, GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
-
-private:
-    std::wstring path_;
 };
 
-class FakeFolder : public fakes::DispatchObject<ITaskFolder> {
+class FakeFolder : public FakePathObject<ITaskFolder> {
 public:
-    explicit FakeFolder(std::wstring path) : path_(std::move(path)) {}
+    using FakePathObject::FakePathObject;
 
-    HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
-        if (!name)
-            return E_POINTER;
-        *name = Copy(path_ == L"\\" ? path_ : path_.substr(path_.find_last_of(L'\\') + 1));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override {
-        if (!path)
-            return E_POINTER;
-        *path = Copy(path_);
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override {
-        if (!folder)
-            return E_POINTER;
-        *folder = nullptr;
-        const HRESULT hr = Answer({L"Folder.GetFolder", path_, Text(path)});
+        const HRESULT hr = BeginHandOut(folder, {L"Folder.GetFolder", path_, Text(path)});
         if (FAILED(hr))
             return hr;
         const std::wstring full = Resolve(path_, Text(path));
@@ -587,10 +570,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTask(BSTR path, IRegisteredTask** task) override {
-        if (!task)
-            return E_POINTER;
-        *task = nullptr;
-        const HRESULT hr = Answer({L"Folder.GetTask", path_, Text(path)});
+        const HRESULT hr = BeginHandOut(task, {L"Folder.GetTask", path_, Text(path)});
         if (FAILED(hr))
             return hr;
         Store store = Load();
@@ -649,18 +629,12 @@ public:
     }
     FAKE_UNUSED(Folder, GetSecurityDescriptor, LONG, BSTR*)
     FAKE_UNUSED(Folder, SetSecurityDescriptor, BSTR, LONG)
-
-private:
-    std::wstring path_;
 };
 
 class FakeService : public fakes::DispatchObject<ITaskService> {
 public:
     HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override {
-        if (!folder)
-            return E_POINTER;
-        *folder = nullptr;
-        const HRESULT hr = Answer({L"Service.GetFolder", Text(path)});
+        const HRESULT hr = BeginHandOut(folder, {L"Service.GetFolder", Text(path)});
         if (FAILED(hr))
             return hr;
         if (!connected_)
@@ -672,10 +646,7 @@ public:
     }
     FAKE_UNUSED(Service, GetRunningTasks, LONG, IRunningTaskCollection**)
     HRESULT STDMETHODCALLTYPE NewTask(DWORD flags, ITaskDefinition** definition) override {
-        if (!definition)
-            return E_POINTER;
-        *definition = nullptr;
-        const HRESULT hr = Answer({L"Service.NewTask", Number(flags)});
+        const HRESULT hr = BeginHandOut(definition, {L"Service.NewTask", Number(flags)});
         if (FAILED(hr))
             return hr;
         if (!connected_)
