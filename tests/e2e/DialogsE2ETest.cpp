@@ -101,7 +101,10 @@ POINT PaletteOther(HWND palette) {
     return POINT{origin.x + client.right / 2, origin.y + 6 + 4 * 24 + 12};
 }
 
+// Opens the palette of the colour button `button`, once the palette of a pick before is gone (it
+// closes after the click that picked).
 HWND OpenPalette(HWND dialog, int button) {
+    testsupport::WaitFor([] { return !FindVisibleWindow(L"SnipwerkColourPalette"); }, 3000);
     ClickItem(dialog, button);
     HWND palette = nullptr;
     testsupport::WaitFor([&] { return (palette = FindVisibleWindow(L"SnipwerkColourPalette")) != nullptr; }, 5000);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cwctype>
 
+#include "KnownScreen.h"
 #include "TestSupport.h"
 #include "common/RegistryNames.h"
 #include "framework/UniqueHandle.h"
@@ -137,7 +138,12 @@ bool WaitForClip() {
 }
 
 bool WaitForClipEnd() {
-    return testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000);
+    if (!testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000))
+        return false;
+    // The known picture under the clip window is drawn again by this thread before anything
+    // reads the screen (or a new clip captures it). Covered or inverted, it is given a second.
+    testsupport::WaitFor([] { return KnownScreen::IsShown(); }, 1000);
+    return true;
 }
 
 HWND CanvasOf(HWND edit) {

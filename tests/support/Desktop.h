@@ -52,7 +52,8 @@ HWND ToolWindow();
 bool FreshStart();
 // For tests with a KnownScreen on their own thread, which handle its messages while they wait:
 // until the clip window and the tool window show (15 s; then the X server is given a moment to
-// show them too), or until the clip window is gone (10 s).
+// show them too), or until the clip window is gone (10 s; then until the picture is drawn again,
+// a second at the most).
 bool WaitForClip();
 bool WaitForClipEnd();
 

@@ -16,6 +16,16 @@ uint32_t KnownScreen::Expected(int x, int y, bool inverted) {
     return 0xFF000000u | (r << 16) | (g << 8) | b;
 }
 
+bool KnownScreen::IsShown() {
+    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+    for (const POINT p : {POINT{w / 7, h / 5}, POINT{w / 2, h / 2}, POINT{w - w / 9, h - h / 6}}) {
+        const screenpixels::Pixels pixel = screenpixels::CaptureScreen({p.x, p.y, p.x + 1, p.y + 1});
+        if (pixel.data.empty() || pixel.at(0, 0) != (Expected(p.x, p.y) & 0xFFFFFF))
+            return false;
+    }
+    return true;
+}
+
 KnownScreen::KnownScreen() {
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
@@ -102,16 +112,9 @@ void KnownScreenThread::SetInverted(bool inverted) {
 }
 
 bool KnownScreenThread::WaitUntilShown(DWORD ms) {
-    const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-    const POINT probes[] = {{w / 7, h / 5}, {w / 2, h / 2}, {w - w / 9, h - h / 6}};
     const DWORD start = GetTickCount();
     for (;;) {
-        bool shown = true;
-        for (const POINT p : probes) {
-            const screenpixels::Pixels pixel = screenpixels::CaptureScreen({p.x, p.y, p.x + 1, p.y + 1});
-            shown = shown && !pixel.data.empty() && pixel.at(0, 0) == (KnownScreen::Expected(p.x, p.y) & 0xFFFFFF);
-        }
-        if (shown)
+        if (KnownScreen::IsShown())
             return true;
         if (GetTickCount() - start > ms)
             return false;

@@ -16,6 +16,8 @@ public:
     // The picture's colour at (x, y), as opaque 0xFFRRGGBB; `inverted` gives the second
     // picture (every colour inverted), for checking that a new capture was taken.
     static uint32_t Expected(int x, int y, bool inverted = false);
+    // Whether the screen shows the (not inverted) picture now, at a few points spread over it.
+    static bool IsShown();
     // Switches the window to the inverted picture (or back) and waits until it is shown.
     void SetInverted(bool inverted);
     HWND hwnd() const { return hwnd_; }
@@ -46,7 +48,8 @@ public:
     void Hide();
     // Shows the picture or its inverse (behind whatever covers it) and waits until it is drawn.
     void SetInverted(bool inverted);
-    // Waits until the screen shows the (not inverted) picture; false when it does not within `ms`.
+    // Waits until the screen shows the (not inverted) picture (KnownScreen::IsShown); false when
+    // it does not within `ms`.
     static bool WaitUntilShown(DWORD ms);
 
 private:
