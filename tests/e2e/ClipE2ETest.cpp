@@ -173,13 +173,9 @@ TEST_F(ClipE2E, NoClipStartsWhileAVideoProgramRuns) {
     // A program whose name contains one of the video programs' names, running in this session.
     const std::wstring temp = testsupport::TempFolder();
     const std::wstring viewer = temp + L"DrenTV-viewer.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoReady");
     Child video;
-    ASSERT_TRUE(testsupport::Start(video, viewer,
-                                   L"construct 0 SnipE2eVideoReady \"" + temp + L"video-report.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(
+        testsupport::StartObserveChild(video, L"construct", L"SnipE2eVideoReady", temp + L"video-report.txt", viewer));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     EXPECT_FALSE(testsupport::WaitFor([] { return Visible(ClipWindow()); }, 3000)) << "no capture while it runs";

@@ -442,13 +442,9 @@ TEST_F(ResidentE2E, VideoProgramGetsTheNoticeInsteadOfAClip) {
     ASSERT_TRUE(WaitForClipEnd());
     const std::wstring temp = testsupport::TempFolder();
     const std::wstring viewer = temp + L"DrenVideo-player.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoNoticeReady");
     Child video;
-    ASSERT_TRUE(testsupport::Start(
-        video, viewer, L"construct 0 SnipE2eVideoNoticeReady \"" + temp + L"video-notice-report.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(testsupport::StartObserveChild(video, L"construct", L"SnipE2eVideoNoticeReady",
+                                               temp + L"video-notice-report.txt", viewer));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     HWND notice = nullptr;

@@ -93,17 +93,6 @@ protected:
     static bool WaitForVisibleClip(DWORD ms = 15000) {
         return testsupport::WaitFor([] { return ClipWindow() && IsWindowVisible(ClipWindow()); }, ms);
     }
-    // Starts observe_child in `mode` ("observe": it observes the session's shutdown events as
-    // the launcher does; "construct": it only holds them) and waits until it is ready.
-    static void StartObserveChild(Child& child, const wchar_t* mode, const std::wstring& name, const wchar_t* report) {
-        const std::wstring readyEvent = L"SnipE2e" + name + L"Ready";
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyEvent.c_str());
-        ASSERT_TRUE(testsupport::Start(child, testsupport::TestFolder() + L"observe_child.exe",
-                                       std::wstring(mode) + L" 0 " + readyEvent + L" \"" + TempFolder() + report +
-                                           L"\""));
-        ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-        CloseHandle(ready);
-    }
 };
 
 TEST_F(SniporaStartup, PlainStartStaysResidentAndWritesPenLaunchDefaults) {
@@ -160,7 +149,8 @@ TEST_F(SniporaStartup, HaltEndsTheResidentCopyAndOtherObserversOfTheSession) {
     ASSERT_TRUE(WaitForClipWindow());
     // Any other observer of the same instance name, such as the launcher, ends too.
     Child observer;
-    ASSERT_NO_FATAL_FAILURE(StartObserveChild(observer, L"observe", L"Observer", L"e2e-observer.txt"));
+    ASSERT_TRUE(testsupport::StartObserveChild(observer, L"observe", L"SnipE2eObserverReady",
+                                               TempFolder() + L"e2e-observer.txt"));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/hALT"), 0u);
     EXPECT_EQ(resident.Wait(10000), 0u);
@@ -306,7 +296,8 @@ TEST_F(SniporaStartup, ResidentStartAfterAHaltStaysWhileAnotherProcessStillHolds
     // Another process holds both shutdown events without observing them (as any Snipora process
     // does from its start, a hand-over for one), so the signal outlives the halt.
     Child holder;
-    ASSERT_NO_FATAL_FAILURE(StartObserveChild(holder, L"construct", L"Holder", L"e2e-holder.txt"));
+    ASSERT_TRUE(testsupport::StartObserveChild(holder, L"construct", L"SnipE2eHolderReady",
+                                               TempFolder() + L"e2e-holder.txt"));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Halt"), 0u);
     EXPECT_EQ(first.Wait(10000), 0u);

@@ -50,6 +50,17 @@ namespace {
         return Answer({FAKE_NAME(object, method), Number(value)}); \
     }
 
+// A property the product only sets: its getter unused, its setter logged and answered.
+#define FAKE_TEXT_PROPERTY(object, name)   \
+    FAKE_UNUSED(object, get_##name, BSTR*) \
+    FAKE_PUT_TEXT(object, put_##name)
+#define FAKE_FLAG_PROPERTY(object, name)           \
+    FAKE_UNUSED(object, get_##name, VARIANT_BOOL*) \
+    FAKE_PUT_FLAG(object, put_##name)
+#define FAKE_NUMBER_PROPERTY(object, name, type) \
+    FAKE_UNUSED(object, get_##name, type*)       \
+    FAKE_PUT_NUMBER(object, put_##name, type)
+
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 constexpr HRESULT kExists = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 constexpr HRESULT kNotEmpty = HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY);
@@ -198,82 +209,50 @@ HRESULT BeginHandOut(I** out, std::initializer_list<std::wstring_view> call) {
 
 class FakePrincipal : public fakes::DispatchObject<IPrincipal> {
 public:
-    FAKE_UNUSED(Principal, get_Id, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_Id)
-    FAKE_UNUSED(Principal, get_DisplayName, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_DisplayName)
-    FAKE_UNUSED(Principal, get_UserId, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_UserId)
-    FAKE_UNUSED(Principal, get_LogonType, TASK_LOGON_TYPE*)
-    FAKE_PUT_NUMBER(Principal, put_LogonType, TASK_LOGON_TYPE)
-    FAKE_UNUSED(Principal, get_GroupId, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_GroupId)
-    FAKE_UNUSED(Principal, get_RunLevel, TASK_RUNLEVEL_TYPE*)
-    FAKE_PUT_NUMBER(Principal, put_RunLevel, TASK_RUNLEVEL_TYPE)
+    FAKE_TEXT_PROPERTY(Principal, Id)
+    FAKE_TEXT_PROPERTY(Principal, DisplayName)
+    FAKE_TEXT_PROPERTY(Principal, UserId)
+    FAKE_NUMBER_PROPERTY(Principal, LogonType, TASK_LOGON_TYPE)
+    FAKE_TEXT_PROPERTY(Principal, GroupId)
+    FAKE_NUMBER_PROPERTY(Principal, RunLevel, TASK_RUNLEVEL_TYPE)
 };
 
 class FakeRegistrationInfo : public fakes::DispatchObject<IRegistrationInfo> {
 public:
-    FAKE_UNUSED(RegistrationInfo, get_Description, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Description)
-    FAKE_UNUSED(RegistrationInfo, get_Author, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Author)
-    FAKE_UNUSED(RegistrationInfo, get_Version, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Version)
-    FAKE_UNUSED(RegistrationInfo, get_Date, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Date)
-    FAKE_UNUSED(RegistrationInfo, get_Documentation, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Documentation)
-    FAKE_UNUSED(RegistrationInfo, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_XmlText)
-    FAKE_UNUSED(RegistrationInfo, get_URI, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_URI)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Description)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Author)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Version)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Date)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Documentation)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, XmlText)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, URI)
     FAKE_UNUSED(RegistrationInfo, get_SecurityDescriptor, VARIANT*)
     FAKE_UNUSED(RegistrationInfo, put_SecurityDescriptor, VARIANT)
-    FAKE_UNUSED(RegistrationInfo, get_Source, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Source)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Source)
 };
 
 class FakeSettings : public fakes::DispatchObject<ITaskSettings> {
 public:
-    FAKE_UNUSED(Settings, get_AllowDemandStart, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_AllowDemandStart)
-    FAKE_UNUSED(Settings, get_RestartInterval, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_RestartInterval)
-    FAKE_UNUSED(Settings, get_RestartCount, INT*)
-    FAKE_PUT_NUMBER(Settings, put_RestartCount, INT)
-    FAKE_UNUSED(Settings, get_MultipleInstances, TASK_INSTANCES_POLICY*)
-    FAKE_PUT_NUMBER(Settings, put_MultipleInstances, TASK_INSTANCES_POLICY)
-    FAKE_UNUSED(Settings, get_StopIfGoingOnBatteries, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_StopIfGoingOnBatteries)
-    FAKE_UNUSED(Settings, get_DisallowStartIfOnBatteries, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_DisallowStartIfOnBatteries)
-    FAKE_UNUSED(Settings, get_AllowHardTerminate, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_AllowHardTerminate)
-    FAKE_UNUSED(Settings, get_StartWhenAvailable, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_StartWhenAvailable)
-    FAKE_UNUSED(Settings, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_XmlText)
-    FAKE_UNUSED(Settings, get_RunOnlyIfNetworkAvailable, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_RunOnlyIfNetworkAvailable)
-    FAKE_UNUSED(Settings, get_ExecutionTimeLimit, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_ExecutionTimeLimit)
-    FAKE_UNUSED(Settings, get_Enabled, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_Enabled)
-    FAKE_UNUSED(Settings, get_DeleteExpiredTaskAfter, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_DeleteExpiredTaskAfter)
-    FAKE_UNUSED(Settings, get_Priority, INT*)
-    FAKE_PUT_NUMBER(Settings, put_Priority, INT)
-    FAKE_UNUSED(Settings, get_Compatibility, TASK_COMPATIBILITY*)
-    FAKE_PUT_NUMBER(Settings, put_Compatibility, TASK_COMPATIBILITY)
-    FAKE_UNUSED(Settings, get_Hidden, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_Hidden)
+    FAKE_FLAG_PROPERTY(Settings, AllowDemandStart)
+    FAKE_TEXT_PROPERTY(Settings, RestartInterval)
+    FAKE_NUMBER_PROPERTY(Settings, RestartCount, INT)
+    FAKE_NUMBER_PROPERTY(Settings, MultipleInstances, TASK_INSTANCES_POLICY)
+    FAKE_FLAG_PROPERTY(Settings, StopIfGoingOnBatteries)
+    FAKE_FLAG_PROPERTY(Settings, DisallowStartIfOnBatteries)
+    FAKE_FLAG_PROPERTY(Settings, AllowHardTerminate)
+    FAKE_FLAG_PROPERTY(Settings, StartWhenAvailable)
+    FAKE_TEXT_PROPERTY(Settings, XmlText)
+    FAKE_FLAG_PROPERTY(Settings, RunOnlyIfNetworkAvailable)
+    FAKE_TEXT_PROPERTY(Settings, ExecutionTimeLimit)
+    FAKE_FLAG_PROPERTY(Settings, Enabled)
+    FAKE_TEXT_PROPERTY(Settings, DeleteExpiredTaskAfter)
+    FAKE_NUMBER_PROPERTY(Settings, Priority, INT)
+    FAKE_NUMBER_PROPERTY(Settings, Compatibility, TASK_COMPATIBILITY)
+    FAKE_FLAG_PROPERTY(Settings, Hidden)
     FAKE_UNUSED(Settings, get_IdleSettings, IIdleSettings**)
     FAKE_UNUSED(Settings, put_IdleSettings, IIdleSettings*)
-    FAKE_UNUSED(Settings, get_RunOnlyIfIdle, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_RunOnlyIfIdle)
-    FAKE_UNUSED(Settings, get_WakeToRun, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_WakeToRun)
+    FAKE_FLAG_PROPERTY(Settings, RunOnlyIfIdle)
+    FAKE_FLAG_PROPERTY(Settings, WakeToRun)
     FAKE_UNUSED(Settings, get_NetworkSettings, INetworkSettings**)
     FAKE_UNUSED(Settings, put_NetworkSettings, INetworkSettings*)
 };
@@ -349,8 +328,7 @@ class FakeExecAction : public fakes::DispatchObject<IExecAction, IAction> {
 public:
     std::wstring path, arguments, workingFolder;
 
-    FAKE_UNUSED(ExecAction, get_Id, BSTR*)
-    FAKE_PUT_TEXT(ExecAction, put_Id)
+    FAKE_TEXT_PROPERTY(ExecAction, Id)
     HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override {
         if (!type)
             return E_POINTER;
@@ -386,8 +364,7 @@ public:
     const FakeExecAction* Exec() const { return exec_; }
 
     FAKE_UNUSED_COLLECTION(Actions, IAction)
-    FAKE_UNUSED(Actions, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Actions, put_XmlText)
+    FAKE_TEXT_PROPERTY(Actions, XmlText)
     HRESULT STDMETHODCALLTYPE Create(TASK_ACTION_TYPE type, IAction** action) override {
         const HRESULT hr = BeginHandOut(action, {L"Actions.Create", Number(type)});
         if (FAILED(hr))
@@ -406,8 +383,7 @@ public:
     }
     FAKE_UNUSED(Actions, Remove, VARIANT)
     FAKE_UNUSED(Actions, Clear, void)
-    FAKE_UNUSED(Actions, get_Context, BSTR*)
-    FAKE_PUT_TEXT(Actions, put_Context)
+    FAKE_TEXT_PROPERTY(Actions, Context)
 
 private:
     FakeExecAction* exec_ = nullptr;
@@ -443,12 +419,10 @@ public:
     FAKE_DEFINITION_PART(RegistrationInfo, IRegistrationInfo, info_)
     FAKE_DEFINITION_PART(Triggers, ITriggerCollection, triggers_)
     FAKE_DEFINITION_PART(Settings, ITaskSettings, settings_)
-    FAKE_UNUSED(Definition, get_Data, BSTR*)
-    FAKE_PUT_TEXT(Definition, put_Data)
+    FAKE_TEXT_PROPERTY(Definition, Data)
     FAKE_DEFINITION_PART(Principal, IPrincipal, principal_)
     FAKE_DEFINITION_PART(Actions, IActionCollection, actions_)
-    FAKE_UNUSED(Definition, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Definition, put_XmlText)
+    FAKE_TEXT_PROPERTY(Definition, XmlText)
 
 private:
     template <typename I, typename T>

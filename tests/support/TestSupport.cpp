@@ -69,6 +69,23 @@ DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms) {
     return child.Wait(ms);
 }
 
+bool StartObserveChild(Child& child,
+                       const wchar_t* mode,
+                       const std::wstring& readyEvent,
+                       const std::wstring& report,
+                       const std::wstring& exe) {
+    const std::wstring original = TestFolder() + L"observe_child.exe";
+    if (!exe.empty() && !CopyFileW(original.c_str(), exe.c_str(), FALSE))
+        return false;
+    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, readyEvent.c_str());
+    const bool started = Start(child, exe.empty() ? original : exe,
+                               std::wstring(mode) + L" 0 " + readyEvent + L" \"" + report + L"\"") &&
+                         WaitForSingleObject(ready, 20000) == WAIT_OBJECT_0;
+    if (ready)
+        CloseHandle(ready);
+    return started;
+}
+
 std::wstring UniqueHostPath(const wchar_t* stem) {
     static const std::wstring session = [] {
         wchar_t display[64] = {};

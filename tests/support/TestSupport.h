@@ -30,6 +30,17 @@ bool Start(Child& child, const std::wstring& exe, const std::wstring& args);
 // Starts and waits; returns the exit code (STILL_ACTIVE on time-out, 0xFFFFFFFF when not started).
 DWORD RunAndWait(const std::wstring& exe, const std::wstring& args, DWORD ms = 20000);
 
+// Starts observe_child.exe (beside the test program; tests/win/ObserveChild.cpp), as the
+// program `exe` when given (a copy of it under that path, for a program of another name), in
+// `mode` ("observe" or "construct") with the ready event `readyEvent` and the report file
+// `report` (both created here), and waits until it is ready. False when it cannot be copied or
+// started, or is not ready within 20 s.
+bool StartObserveChild(Child& child,
+                       const wchar_t* mode,
+                       const std::wstring& readyEvent,
+                       const std::wstring& report,
+                       const std::wstring& exe = L"");
+
 // Runs a program of the host system (xdotool, import, xclip…) by its Unix path, for example
 // RunUnix(L"/usr/bin/xdotool mousemove 100 120"). Returns its exit code (0xFFFFFFFF when it
 // could not start). Wine starts native programs directly.
