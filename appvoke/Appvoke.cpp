@@ -139,11 +139,5 @@ void CAppvoke::Activate(const wchar_t* appId, const std::wstring& arguments) {
     ComApartment com(COINIT_APARTMENTTHREADED);
     if (!ComUsable(com))
         return;
-    ComPtr<IApplicationActivationManager> manager;
-    if (FAILED(CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&manager))) ||
-        !manager)
-        return;
-    DWORD processId = 0;
-    manager->ActivateApplication(appId, arguments.c_str(), AO_NONE, &processId);
+    ActivateStoreAppInApartment(appId, arguments.c_str(), 0);
 }

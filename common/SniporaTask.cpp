@@ -99,18 +99,14 @@ bool CSniporaTask::DeleteTaskUnguarded(const wchar_t* taskName) {
 
 bool CSniporaTask::UninstallCleanUp(const wchar_t* taskName) {
     try {
-        if (!taskName || !IsElevatedAdministrator())
-            return false;
-        ComApartment com(COINIT_APARTMENTTHREADED);
-        if (!ComUsable(com))
-            return false;
-        ComPtr<ITaskService> service;
-        ComPtr<ITaskFolder> folder;
-        ComPtr<IRegisteredTask> task;
-        const Bstr name(taskName);
-        return taskreg::ConnectService(service) &&
-               SUCCEEDED(service->GetFolder(Bstr(tasknames::kSniporaFolderPath).get(), &folder)) && folder &&
-               SUCCEEDED(folder->GetTask(name.get(), &task)) && task && SUCCEEDED(folder->DeleteTask(name.get(), 0));
+        return taskName && taskreg::WithElevatedService([&](ITaskService* service) {
+                   ComPtr<ITaskFolder> folder;
+                   ComPtr<IRegisteredTask> task;
+                   const Bstr name(taskName);
+                   return SUCCEEDED(service->GetFolder(Bstr(tasknames::kSniporaFolderPath).get(), &folder)) && folder &&
+                          SUCCEEDED(folder->GetTask(name.get(), &task)) && task &&
+                          SUCCEEDED(folder->DeleteTask(name.get(), 0));
+               });
     } catch (...) {
         return false;
     }

@@ -123,6 +123,18 @@ bool IsPackageFamilyInstalledAnyCase(const wchar_t* familyName) {
     }
 }
 
+void ActivateStoreAppInApartment(const wchar_t* appId, const wchar_t* arguments, DWORD settleMs) {
+    ComPtr<IApplicationActivationManager> manager;
+    if (FAILED(CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_INPROC_SERVER,
+                                IID_PPV_ARGS(&manager))) ||
+        !manager)
+        return;
+    DWORD processId = 0;
+    manager->ActivateApplication(appId, arguments, AO_NONE, &processId);
+    if (settleMs)
+        Sleep(settleMs);
+}
+
 void ActivateStoreApp(const wchar_t* appId, const wchar_t* arguments) {
     try {
         if (!appId || !arguments)
@@ -130,16 +142,9 @@ void ActivateStoreApp(const wchar_t* appId, const wchar_t* arguments) {
         ComApartment com(COINIT_MULTITHREADED);
         if (!ComUsable(com))
             return;
-        ComPtr<IApplicationActivationManager> manager;
-        if (FAILED(CoCreateInstance(CLSID_ApplicationActivationManager, nullptr, CLSCTX_INPROC_SERVER,
-                                    IID_PPV_ARGS(&manager))) ||
-            !manager)
-            return;
-        DWORD processId = 0;
-        manager->ActivateApplication(appId, arguments, AO_NONE, &processId);
         // Whatever the activation answered: the app is given time to take the argument before
         // the manager is released and COM uninitialised.
-        Sleep(kActivationSettleMs);
+        ActivateStoreAppInApartment(appId, arguments, kActivationSettleMs);
     } catch (...) {
     }
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
 
 // Whether a store app is installed for the current user (through the Windows Runtime package
@@ -34,3 +36,9 @@ bool IsPackageFamilyInstalledAnyCase(const wchar_t* familyName);
 // seconds, blocking the calling thread. Initialises COM for the call (multithreaded; a thread
 // already in a single-threaded apartment keeps it). The caller does not learn the outcome.
 void ActivateStoreApp(const wchar_t* appId, const wchar_t* arguments);
+
+// The activation itself, in the calling thread's COM apartment (initialised by the caller): the
+// activation manager is created in process and asked once. When it could be created it is kept
+// for `settleMs` more (0: released at once), whatever it answered. The caller does not learn the
+// outcome; nothing throws from COM.
+void ActivateStoreAppInApartment(const wchar_t* appId, const wchar_t* arguments, DWORD settleMs);

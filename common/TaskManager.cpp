@@ -13,15 +13,16 @@
 
 namespace {
 
-// Connects, opens or creates `folderPath` and deletes any task named like the new one, then
-// registers it. The caller has initialised COM.
+// As an elevated administrator: opens or creates `folderPath` and deletes any task named like
+// the new one, then registers it.
 bool ReplaceTask(const wchar_t* folderPath, const taskreg::TaskValues& values) {
-    ComPtr<ITaskService> service;
-    ComPtr<ITaskFolder> folder;
-    if (!taskreg::ConnectService(service) || !taskreg::OpenOrCreateFolderPath(service.Get(), folderPath, folder))
-        return false;
-    folder->DeleteTask(Bstr(values.name).get(), 0);
-    return taskreg::RegisterTask(service.Get(), folder.Get(), values);
+    return taskreg::WithElevatedService([&](ITaskService* service) {
+        ComPtr<ITaskFolder> folder;
+        if (!taskreg::OpenOrCreateFolderPath(service, folderPath, folder))
+            return false;
+        folder->DeleteTask(Bstr(values.name).get(), 0);
+        return taskreg::RegisterTask(service, folder.Get(), values);
+    });
 }
 
 }  // namespace
@@ -33,11 +34,7 @@ bool CTaskManager::RegisterImmediateTask(const wchar_t* folder,
                                          const wchar_t* workingDirectory,
                                          const wchar_t* arguments) {
     try {
-        if (!folder || !taskName || !triggerId || !program || !workingDirectory || !arguments ||
-            !IsElevatedAdministrator())
-            return false;
-        ComApartment com(COINIT_APARTMENTTHREADED);
-        if (!ComUsable(com))
+        if (!folder || !taskName || !triggerId || !program || !workingDirectory || !arguments)
             return false;
         const taskreg::TaskValues values{taskName,
                                          taskreg::TriggerKind::Registration,
@@ -59,10 +56,7 @@ bool CTaskManager::RegisterLogonTask(const wchar_t* taskName,
                                      const wchar_t* program,
                                      const wchar_t* arguments) {
     try {
-        if (!taskName || !program || !arguments || !IsElevatedAdministrator())
-            return false;
-        ComApartment com(COINIT_APARTMENTTHREADED);
-        if (!ComUsable(com))
+        if (!taskName || !program || !arguments)
             return false;
         const std::wstring path(program);
         const size_t slash = path.find_last_of(L'\\');
@@ -85,21 +79,17 @@ bool CTaskManager::RegisterLogonTask(const wchar_t* taskName,
 
 bool CTaskManager::DeleteTaskAndFolder(const wchar_t* taskName) {
     try {
-        if (!taskName || !IsElevatedAdministrator())
-            return false;
-        ComApartment com(COINIT_APARTMENTTHREADED);
-        if (!ComUsable(com))
-            return false;
-        ComPtr<ITaskService> service;
-        ComPtr<ITaskFolder> folder;
-        if (!taskreg::ConnectService(service) ||
-            FAILED(service->GetFolder(Bstr(tasknames::kLauncherFolderPath).get(), &folder)) || !folder ||
-            FAILED(folder->DeleteTask(Bstr(taskName).get(), 0)))
-            return false;
-        ComPtr<ITaskFolder> parent;
-        if (SUCCEEDED(service->GetFolder(Bstr(tasknames::kLauncherFolderParentPath).get(), &parent)) && parent)
-            parent->DeleteFolder(Bstr(tasknames::kLauncherFolderName).get(), 0);
-        return true;
+        return taskName && taskreg::WithElevatedService([&](ITaskService* service) {
+                   ComPtr<ITaskFolder> folder;
+                   if (FAILED(service->GetFolder(Bstr(tasknames::kLauncherFolderPath).get(), &folder)) || !folder ||
+                       FAILED(folder->DeleteTask(Bstr(taskName).get(), 0)))
+                       return false;
+                   ComPtr<ITaskFolder> parent;
+                   if (SUCCEEDED(service->GetFolder(Bstr(tasknames::kLauncherFolderParentPath).get(), &parent)) &&
+                       parent)
+                       parent->DeleteFolder(Bstr(tasknames::kLauncherFolderName).get(), 0);
+                   return true;
+               });
     } catch (...) {
         return false;
     }

@@ -3,6 +3,8 @@
 
 #include <taskschd.h>
 
+#include "common/ComInit.h"
+#include "common/SessionHelpers.h"
 #include "framework/ComHelpers.h"
 
 // The Task Scheduler 2.0 steps that Snipora's and the launcher's task operations share. Each
@@ -11,6 +13,23 @@ namespace taskreg {
 
 // Creates the task service and connects it to this computer as the current user.
 bool ConnectService(ComPtr<ITaskService>& service);
+
+// How the task operations of an installer step begin: only for an elevated administrator, with
+// COM initialised on this thread (single-threaded; a thread already in the multithreaded
+// apartment keeps it) for the call and the service connected. False when one of these fails,
+// else what `work(service)` answers.
+template <typename Work>
+bool WithElevatedService(Work&& work) {
+    if (!IsElevatedAdministrator())
+        return false;
+    ComApartment com(COINIT_APARTMENTTHREADED);
+    if (!ComUsable(com))
+        return false;
+    ComPtr<ITaskService> service;
+    if (!ConnectService(service))
+        return false;
+    return work(service.Get());
+}
 
 // Opens the folder `name` below `parent`, or creates it (empty security descriptor) when it
 // cannot be opened.

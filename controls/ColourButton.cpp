@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "controls/BufferedDraw.h"
 #include "framework/GdiScopes.h"
 #include "framework/UniqueHandle.h"
 
@@ -420,49 +421,40 @@ LRESULT CColourButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CColourButton::DrawItem(const DRAWITEMSTRUCT& item) {
-    const int width = item.rcItem.right - item.rcItem.left;
-    const int height = item.rcItem.bottom - item.rcItem.top;
-    if (width <= 0 || height <= 0)
-        return;
-    MemoryDc memory(item.hDC);
-    UniqueBitmap bitmap(CreateCompatibleBitmap(item.hDC, width, height));
-    if (!memory || !bitmap)
-        return;
-    SelectedObject selected(memory.get(), bitmap.get());
-    HDC dc = memory.get();
-    const int dpi = GetDeviceCaps(item.hDC, LOGPIXELSX);
-    const bool pressed = (item.itemState & ODS_SELECTED) || paletteOpen_;
-    const bool disabled = (item.itemState & ODS_DISABLED) != 0;
+    controls::DrawItemBuffered(item, [&](HDC dc, int width, int height) {
+        const int dpi = GetDeviceCaps(item.hDC, LOGPIXELSX);
+        const bool pressed = (item.itemState & ODS_SELECTED) || paletteOpen_;
+        const bool disabled = (item.itemState & ODS_DISABLED) != 0;
 
-    RECT rect{0, 0, width, height};
-    FillSolid(dc, rect, GetSysColor(COLOR_BTNFACE));
-    DrawEdge(dc, &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
+        RECT rect{0, 0, width, height};
+        FillSolid(dc, rect, GetSysColor(COLOR_BTNFACE));
+        DrawEdge(dc, &rect, pressed ? EDGE_SUNKEN : EDGE_RAISED, BF_RECT);
 
-    // The arrow at the right, the swatch in the rest.
-    const int inset = Scale(4, dpi);
-    const int arrowWidth = Scale(12, dpi);
-    RECT swatch{inset, inset, width - inset - arrowWidth, height - inset};
-    if (pressed)
-        OffsetRect(&swatch, 1, 1);
-    const COLORREF text = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
-    if (swatch.right > swatch.left && swatch.bottom > swatch.top) {
-        FillSolid(dc, swatch, disabled ? GetSysColor(COLOR_BTNFACE) : colour_);
-        Frame(dc, swatch, text, 1);
-    }
-    const int centreX = width - inset - arrowWidth / 2 + (pressed ? 1 : 0);
-    const int centreY = height / 2 + (pressed ? 1 : 0);
-    const int half = std::max(2, Scale(4, dpi));
-    const POINT arrow[3] = {{centreX - half, centreY - half / 2}, {centreX + half, centreY - half / 2},
-                            {centreX, centreY + half / 2 + 1}};
-    UniqueBrush arrowBrush(CreateSolidBrush(text));
-    SelectedObject brush(dc, arrowBrush.get());
-    SelectedObject pen(dc, GetStockObject(NULL_PEN));
-    Polygon(dc, arrow, 3);
+        // The arrow at the right, the swatch in the rest.
+        const int inset = Scale(4, dpi);
+        const int arrowWidth = Scale(12, dpi);
+        RECT swatch{inset, inset, width - inset - arrowWidth, height - inset};
+        if (pressed)
+            OffsetRect(&swatch, 1, 1);
+        const COLORREF text = GetSysColor(disabled ? COLOR_GRAYTEXT : COLOR_BTNTEXT);
+        if (swatch.right > swatch.left && swatch.bottom > swatch.top) {
+            FillSolid(dc, swatch, disabled ? GetSysColor(COLOR_BTNFACE) : colour_);
+            Frame(dc, swatch, text, 1);
+        }
+        const int centreX = width - inset - arrowWidth / 2 + (pressed ? 1 : 0);
+        const int centreY = height / 2 + (pressed ? 1 : 0);
+        const int half = std::max(2, Scale(4, dpi));
+        const POINT arrow[3] = {{centreX - half, centreY - half / 2}, {centreX + half, centreY - half / 2},
+                                {centreX, centreY + half / 2 + 1}};
+        UniqueBrush arrowBrush(CreateSolidBrush(text));
+        SelectedObject brush(dc, arrowBrush.get());
+        SelectedObject pen(dc, GetStockObject(NULL_PEN));
+        Polygon(dc, arrow, 3);
 
-    if (item.itemState & ODS_FOCUS) {
-        RECT focus{0, 0, width, height};
-        InflateRect(&focus, -Scale(2, dpi), -Scale(2, dpi));
-        DrawFocusRect(dc, &focus);
-    }
-    BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, width, height, dc, 0, 0, SRCCOPY);
+        if (item.itemState & ODS_FOCUS) {
+            RECT focus{0, 0, width, height};
+            InflateRect(&focus, -Scale(2, dpi), -Scale(2, dpi));
+            DrawFocusRect(dc, &focus);
+        }
+    });
 }

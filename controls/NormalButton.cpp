@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "controls/BufferedDraw.h"
 #include "framework/GdiScopes.h"
 #include "framework/Resources.h"
 #include "framework/UniqueHandle.h"
@@ -138,23 +139,13 @@ LRESULT CNormalButton::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void CNormalButton::DrawItem(const DRAWITEMSTRUCT& item) {
-    const int width = item.rcItem.right - item.rcItem.left;
-    const int height = item.rcItem.bottom - item.rcItem.top;
-    if (width <= 0 || height <= 0)
-        return;
-    MemoryDc memory(item.hDC);
-    UniqueBitmap bitmap(CreateCompatibleBitmap(item.hDC, width, height));
-    if (!memory || !bitmap)
-        return;
-    {
-        SelectedObject selected(memory.get(), bitmap.get());
+    controls::DrawItemBuffered(item, [&](HDC dc, int width, int height) {
         // Everything is drawn in the item's own coordinates, with the item at (0, 0).
         const RECT local{0, 0, width, height};
-        DrawBackground(memory.get(), local);
-        DrawStateImage(memory.get(), local, StateSlot(item.itemState));
-        DrawCaption(memory.get(), local, item.itemState);
-        BitBlt(item.hDC, item.rcItem.left, item.rcItem.top, width, height, memory.get(), 0, 0, SRCCOPY);
-    }
+        DrawBackground(dc, local);
+        DrawStateImage(dc, local, StateSlot(item.itemState));
+        DrawCaption(dc, local, item.itemState);
+    });
 }
 
 void CNormalButton::DrawBackground(HDC dc, const RECT& rect) {

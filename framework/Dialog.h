@@ -60,6 +60,16 @@ protected:
 
     HWND Item(int id) const { return GetDlgItem(hwnd_, id); }
 
+    // A key press addressed to this dialog or one of its controls.
+    bool IsOwnKeyDown(const MSG& msg) const {
+        return msg.message == WM_KEYDOWN && hwnd_ && (msg.hwnd == hwnd_ || IsChild(hwnd_, msg.hwnd));
+    }
+    // Tab, Enter and the arrow keys: with them the dialog manager would move the focus between
+    // the controls or press the default button, which the suite's skinned dialogs do not want.
+    static bool IsDialogNavigationKey(WPARAM key) {
+        return key == VK_TAB || key == VK_RETURN || key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+    }
+
 private:
     static INT_PTR CALLBACK StaticDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     static INT_PTR DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);

@@ -13,13 +13,13 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FakeServers.h"
 #include "KnownScreen.h"
 #include "appvoke/logic/ClipArgument.h"
 #include "base/Base64.h"
+#include "bench/BenchTiming.h"
 #include "common/ImageFiles.h"
 #include "common/ScreenCapture.h"
 #include "common/TempClipFiles.h"
@@ -28,16 +28,7 @@
 
 namespace {
 
-double MedianMs(int runs, const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
 
 std::wstring OwnFolder() {
     wchar_t path[MAX_PATH]{};
@@ -45,33 +36,6 @@ std::wstring OwnFolder() {
     std::wstring folder = path;
     return folder.substr(0, folder.find_last_of(L'\\') + 1);
 }
-
-// The tests' known picture over the whole screen, on a thread that handles its messages.
-class KnownScreenThread {
-public:
-    KnownScreenThread() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] {
-            threadId_ = GetCurrentThreadId();
-            KnownScreen screen;
-            SetEvent(ready);
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageW(&msg);
-        });
-        WaitForSingleObject(ready, 20000);
-        CloseHandle(ready);
-        Sleep(500);  // painted
-    }
-    ~KnownScreenThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    DWORD threadId_ = 0;
-};
 
 }  // namespace
 
@@ -82,6 +46,7 @@ int wmain(int argc, wchar_t** argv) {
     const std::wstring path = tempclip::FilePath(L"Cut.png", /*createFolder=*/true);
     // A picture on the screen that packs like a busy desktop rather than an empty one.
     KnownScreenThread known;
+    KnownScreenThread::WaitUntilShown(5000);
     {
         GdiplusSession gdiplus;
         DibSurface screen;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "common/ScreenCapture.h"
 #include "common/SessionHelpers.h"
 #include "framework/GdiScopes.h"
@@ -22,17 +23,7 @@
 
 namespace {
 
-double MedianMs(int runs, const std::function<void()>& setup, const std::function<void()>& step) {
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-        setup();
-        const auto start = std::chrono::steady_clock::now();
-        step();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(times.begin(), times.end());
-    return times[times.size() / 2];
-}
+using bench::MedianMs;
 
 BOOL CALLBACK FindClipWindow(HWND hwnd, LPARAM found) {
     if (!GetPropW(hwnd, L"Snipora_ClipWindow"))

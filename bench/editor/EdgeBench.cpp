@@ -16,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "controls/PngResource.h"
 #include "framework/GdiScopes.h"
 #include "snipora/capture/ClipMgr.h"
@@ -25,29 +26,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-double Max(const std::vector<double>& v) {
-    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
-}
-
-void Pump(DWORD ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    MSG msg;
-    while (Clock::now() < end) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(5);
-    }
-}
+using bench::Clock;
+using bench::Max;
+using bench::Median;
+using bench::Ms;
+using bench::Pump;
 
 // The photograph stretched over the screen.
 std::unique_ptr<Gdiplus::Bitmap> g_photo;

@@ -15,6 +15,7 @@
 #include <cwchar>
 #include <vector>
 
+#include "bench/BenchTiming.h"
 #include "controls/PngResource.h"
 #include "framework/GdiScopes.h"
 #include "snipora/capture/ClipMgr.h"
@@ -23,11 +24,10 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double Ms(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
-}
+using bench::Clock;
+using bench::Median;
+using bench::Ms;
+using bench::Pump;
 
 struct Run {
     CPicEditDialog* editor = nullptr;
@@ -106,21 +106,6 @@ void CALLBACK OnTimer(HWND, UINT, UINT_PTR id, DWORD) {
     g_run.done = true;
     KillTimer(nullptr, id);
     g_run.editor->EndDialog(CPicEditDialog::kResultClosed);
-}
-
-void Pump(DWORD ms) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    MSG msg;
-    while (Clock::now() < end) {
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
-            DispatchMessageW(&msg);
-        Sleep(5);
-    }
-}
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
 }
 
 }  // namespace

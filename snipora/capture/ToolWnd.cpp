@@ -262,22 +262,13 @@ void CToolWnd::PostCloseToTarget() {
 }
 
 bool CToolWnd::PreTranslateMessage(MSG& msg) {
-    if (msg.message != WM_KEYDOWN || !hwnd() || (msg.hwnd != hwnd() && !IsChild(hwnd(), msg.hwnd)))
+    if (!IsOwnKeyDown(msg))
         return false;
-    switch (msg.wParam) {
-    case VK_TAB:
-    case VK_RETURN:
-    case VK_LEFT:
-    case VK_UP:
-    case VK_RIGHT:
-    case VK_DOWN:
-        return true;
-    case VK_ESCAPE:
+    if (msg.wParam == VK_ESCAPE) {
         PostCloseToTarget();  // the clip window cancels the clip and destroys this window
         return true;
-    default:
-        return false;
     }
+    return IsDialogNavigationKey(msg.wParam);
 }
 
 std::optional<LRESULT> CToolWnd::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

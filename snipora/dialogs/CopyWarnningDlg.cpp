@@ -98,19 +98,7 @@ std::optional<LRESULT> CCopyWarnningDlg::OnCtlColor(HDC dc, HWND control) {
 }
 
 bool CCopyWarnningDlg::PreTranslateMessage(MSG& msg) {
-    if (msg.message != WM_KEYDOWN || !hwnd() || (msg.hwnd != hwnd() && !IsChild(hwnd(), msg.hwnd)))
-        return false;
-    switch (msg.wParam) {
-    case VK_TAB:
-    case VK_RETURN:
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-        return true;
-    default:
-        return false;
-    }
+    return IsOwnKeyDown(msg) && IsDialogNavigationKey(msg.wParam);
 }
 
 std::optional<LRESULT> CCopyWarnningDlg::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam) {

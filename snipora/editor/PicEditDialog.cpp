@@ -821,22 +821,13 @@ bool CPicEditDialog::PreTranslateMessage(MSG& msg) {
                 return false;
             }
         }
-        if (msg.hwnd != hwnd() && !IsChild(hwnd(), msg.hwnd))
+        if (!IsOwnKeyDown(msg))
             return false;
-        switch (msg.wParam) {
-        case VK_TAB:
-        case VK_RETURN:
-        case VK_LEFT:
-        case VK_RIGHT:
-        case VK_UP:
-        case VK_DOWN:
-            return true;
-        case VK_ESCAPE:
+        if (msg.wParam == VK_ESCAPE) {
             ClosePrompt();
             return false;
-        default:
-            return false;
         }
+        return IsDialogNavigationKey(msg.wParam);
     default:
         return false;
     }

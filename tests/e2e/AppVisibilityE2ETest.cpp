@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Desktop.h"
 #include "FakeServers.h"
 #include "TestSupport.h"
 #include "common/RegistryNames.h"
@@ -16,17 +17,9 @@ using testsupport::Child;
 
 namespace {
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
+using e2e::ClipWindow;
+using e2e::Snipora;
+using e2e::Visible;
 
 std::string Describe(HWND hwnd) {
     wchar_t name[64] = {}, title[64] = {};
@@ -90,9 +83,8 @@ protected:
         ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
         testsupport::DeleteRegistryTree(regnames::kRoot);
         fakes::RemoveLeftoverRegistrations();
-        wchar_t folder[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, folder);
-        state_ = std::wstring(folder) + L"snip-appvis-state.txt";
+        const std::wstring folder = testsupport::TempFolder();
+        state_ = folder + L"snip-appvis-state.txt";
         SetEnvironmentVariableW(L"SNIP_FAKE_APPVIS", state_.c_str());
         WriteState(false, 1);
     }

@@ -8,15 +8,14 @@
 
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FakeServers.h"
 #include "KnownScreen.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "common/StoreApps.h"
 #include "common/TempClipFiles.h"
-#include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
 
 using testsupport::Child;
@@ -36,107 +35,21 @@ std::wstring CutPng() {
     return tempclip::FilePath(L"Cut.png");
 }
 
-// Standard Base64 back to bytes, written here apart from the product's encoder.
-bool DecodeBase64(std::wstring_view text, std::string* bytes) {
-    auto value = [](wchar_t c) {
-        return c >= L'A' && c <= L'Z'   ? c - L'A'
-               : c >= L'a' && c <= L'z' ? c - L'a' + 26
-               : c >= L'0' && c <= L'9' ? c - L'0' + 52
-               : c == L'+'              ? 62
-               : c == L'/'              ? 63
-                                        : -1;
-    };
-    if (text.size() % 4)
-        return false;
-    bytes->clear();
-    unsigned bits = 0, count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'=') {
-            if (i + 2 < text.size() || (i + 1 < text.size() && text[i + 1] != L'='))
-                return false;
-            break;
-        }
-        const int v = value(text[i]);
-        if (v < 0)
-            return false;
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            *bytes += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return true;
-}
-
-GdiplusSession& Gdiplus() {
-    static GdiplusSession session;
-    return session;
-}
+using testsupport::DecodeBase64;
 
 // The size of the PNG `bytes` and how many of its pixels differ from the known picture
 // (-1 when it cannot be read).
 int MismatchesWithKnownScreen(const std::string& bytes, SIZE* size) {
-    Gdiplus();
-    *size = SIZE{};
-    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-    if (!stream)
+    const testimages::Image image = testimages::DecodeImage(bytes);
+    *size = SIZE{image.w, image.h};
+    if (image.px.empty())
         return -1;
-    int mismatches = -1;
-    {
-        Gdiplus::Bitmap image(stream);
-        if (image.GetLastStatus() == Gdiplus::Ok) {
-            size->cx = static_cast<LONG>(image.GetWidth());
-            size->cy = static_cast<LONG>(image.GetHeight());
-            Gdiplus::BitmapData data{};
-            Gdiplus::Rect all(0, 0, size->cx, size->cy);
-            if (image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
-                mismatches = 0;
-                for (int y = 0; y < size->cy; ++y) {
-                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) +
-                                                                        static_cast<ptrdiff_t>(y) * data.Stride);
-                    for (int x = 0; x < size->cx; ++x)
-                        mismatches += row[x] != KnownScreen::Expected(x, y);
-                }
-                image.UnlockBits(&data);
-            }
-        }
-    }
-    stream->Release();
+    int mismatches = 0;
+    for (int y = 0; y < image.h; ++y)
+        for (int x = 0; x < image.w; ++x)
+            mismatches += image.at(x, y) != KnownScreen::Expected(x, y);
     return mismatches;
 }
-
-// The known picture on a thread of its own that always handles its messages.
-class KnownScreenThread {
-public:
-    KnownScreenThread() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] {
-            threadId_ = GetCurrentThreadId();
-            KnownScreen screen;
-            hwnd_ = screen.hwnd();
-            SetForegroundWindow(screen.hwnd());
-            SetEvent(ready);
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        });
-        WaitForSingleObject(ready, 20000);
-        CloseHandle(ready);
-    }
-    ~KnownScreenThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    HWND hwnd() const { return hwnd_; }
-
-private:
-    std::thread thread_;
-    DWORD threadId_ = 0;
-    HWND hwnd_ = nullptr;
-};
 
 std::wstring Expand(const wchar_t* text) {
     wchar_t path[MAX_PATH]{};
@@ -297,9 +210,9 @@ TEST_F(AppvokeE2E, SwitchesInAnyCaseActivateTheirAppAndAnythingElseNothing) {
 }
 
 TEST_F(AppvokeE2E, AnotherProgramInFrontGivesTheDefaultInformationAndThePrimaryScreen) {
-    KnownScreenThread screen;
+    KnownScreenThread screen(/*takeForeground=*/true);
     ASSERT_TRUE(testsupport::WaitFor([&] { return GetForegroundWindow() == screen.hwnd(); }, 5000));
-    Sleep(300);  // the known picture painted
+    KnownScreenThread::WaitUntilShown(5000);
     Run(L"/ExecuteClip");
     std::string picture;
     EXPECT_EQ(InformationIn(ActivationOf(storeapps::kOrvoClipAppId), &picture), kDefaultInformation);

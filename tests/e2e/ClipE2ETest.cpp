@@ -2,31 +2,31 @@
 // keyboard input through xdotool, and the screen read back.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Desktop.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
-#include "framework/WindowSearch.h"
 #include "snipora/core/Messages.h"
 
 using testsupport::Child;
 
 namespace {
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-void Xdo(const std::wstring& args) {
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args);
-}
+using e2e::ClipWindow;
+using e2e::IsMasked;
+using e2e::Snipora;
+using e2e::ToolWindow;
+using e2e::Visible;
+using e2e::WaitForClip;
+using e2e::WaitForClipEnd;
+using e2e::Xdo;
 
 // Moves in small steps with the button held, as a hand would.
 void DragPath(const std::vector<POINT>& path, int button = 1) {
@@ -52,28 +52,6 @@ public:
 private:
     screenpixels::Pixels pixels_;
 };
-
-// The known picture under the default mask (white at alpha 160), channel by channel.
-bool IsMasked(uint32_t got, uint32_t original) {
-    for (int shift : {0, 8, 16}) {
-        const double expected = ((original >> shift) & 0xFF) * (95.0 / 255.0) + 160.0;
-        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
-            return false;
-    }
-    return true;
-}
-
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-
-HWND ToolWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
-}
-
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
 
 // `upper` comes before `lower` in the z-order of the top-level windows.
 bool IsAbove(HWND upper, HWND lower) {
@@ -128,16 +106,6 @@ protected:
         testsupport::RunAndWait(Snipora(), L"/HaltAll");
         resident_.Wait(10000);
         screen_.reset();
-    }
-
-    static bool WaitForClip() {
-        if (!testsupport::WaitFor([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000))
-            return false;
-        testsupport::Pause(300);  // let the X server show it
-        return true;
-    }
-    static bool WaitForClipEnd() {
-        return testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000);
     }
 
     std::unique_ptr<KnownScreen> screen_;
@@ -203,16 +171,11 @@ TEST_F(ClipE2E, NoClipStartsWhileAVideoProgramRuns) {
     Xdo(L"key Escape");
     ASSERT_TRUE(WaitForClipEnd());
     // A program whose name contains one of the video programs' names, running in this session.
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring viewer = std::wstring(temp) + L"DrenTV-viewer.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoReady");
+    const std::wstring temp = testsupport::TempFolder();
+    const std::wstring viewer = temp + L"DrenTV-viewer.exe";
     Child video;
-    ASSERT_TRUE(testsupport::Start(video, viewer,
-                                   L"construct 0 SnipE2eVideoReady \"" + std::wstring(temp) + L"video-report.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(
+        testsupport::StartObserveChild(video, L"construct", L"SnipE2eVideoReady", temp + L"video-report.txt", viewer));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     EXPECT_FALSE(testsupport::WaitFor([] { return Visible(ClipWindow()); }, 3000)) << "no capture while it runs";

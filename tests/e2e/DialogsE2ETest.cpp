@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 
-#include <cmath>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CaseNames.h"
+#include "Desktop.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
 #include "TestSupport.h"
@@ -23,32 +23,24 @@ using testsupport::Child;
 
 namespace {
 
+using e2e::CentreOf;
+using e2e::Click;
+using e2e::ClipWindow;
+using e2e::IsCoveredBy;
+using e2e::SetDpi;
+using e2e::Snipora;
+using e2e::ToolWindow;
+using e2e::TypeIntoField;
+using e2e::Visible;
+using e2e::WaitForClip;
+using e2e::WaitForClipEnd;
+using e2e::Xdo;
+
 constexpr int kInkButton = 1071, kMaskButton = 1070;
 constexpr int kOk = 1031, kCancel = 1032, kApply = 1033, kDefault = 1034, kFnBox = 1026;
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-void Xdo(const std::wstring& args) {
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args);
-}
-
-void ClickAt(POINT p) {
-    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y));
-    Sleep(50);
-    Xdo(L"click 1");
-    Sleep(100);
-}
-
-POINT Centre(HWND window) {
-    RECT rect{};
-    GetWindowRect(window, &rect);
-    return POINT{(rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2};
-}
-
 void ClickItem(HWND dialog, int id) {
-    ClickAt(Centre(GetDlgItem(dialog, id)));
+    Click(CentreOf(GetDlgItem(dialog, id)));
 }
 
 HWND SettingWindow() {
@@ -109,7 +101,10 @@ POINT PaletteOther(HWND palette) {
     return POINT{origin.x + client.right / 2, origin.y + 6 + 4 * 24 + 12};
 }
 
+// Opens the palette of the colour button `button`, once the palette of a pick before is gone (it
+// closes after the click that picked).
 HWND OpenPalette(HWND dialog, int button) {
+    testsupport::WaitFor([] { return !FindVisibleWindow(L"SnipwerkColourPalette"); }, 3000);
     ClickItem(dialog, button);
     HWND palette = nullptr;
     testsupport::WaitFor([&] { return (palette = FindVisibleWindow(L"SnipwerkColourPalette")) != nullptr; }, 5000);
@@ -184,23 +179,23 @@ TEST_F(SettingsE2E, PaletteAndColourDialogPicksReachTheRegistryAfterOk) {
     // Blue from the palette, then red again: Apply goes on and off again.
     HWND palette = OpenPalette(dialog, kInkButton);
     ASSERT_TRUE(palette);
-    ClickAt(PaletteCell(palette, 4));
+    Click(PaletteCell(palette, 4));
     ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(palette); }, 3000));
     EXPECT_TRUE(testsupport::WaitFor([&] { return ApplyEnabled(dialog); }, 3000));
     palette = OpenPalette(dialog, kInkButton);
     ASSERT_TRUE(palette);
-    ClickAt(PaletteCell(palette, 0));
+    Click(PaletteCell(palette, 0));
     EXPECT_TRUE(testsupport::WaitFor([&] { return !ApplyEnabled(dialog); }, 3000)) << "back to the saved colour";
 
     palette = OpenPalette(dialog, kInkButton);
     ASSERT_TRUE(palette);
-    ClickAt(PaletteCell(palette, 4));  // blue, packed 0xFF0000
+    Click(PaletteCell(palette, 4));  // blue, packed 0xFF0000
     EXPECT_TRUE(testsupport::WaitFor([&] { return ApplyEnabled(dialog); }, 3000));
 
     // The mask through the system's colour dialog, its red, green and blue fields typed in.
     palette = OpenPalette(dialog, kMaskButton);
     ASSERT_TRUE(palette);
-    ClickAt(PaletteOther(palette));
+    Click(PaletteOther(palette));
     HWND chooser = nullptr;
     ASSERT_TRUE(testsupport::WaitFor(
         [&] { return (chooser = FindVisibleWindow(L"#32770", dialog)) != nullptr && GetDlgItem(chooser, 706); },
@@ -210,10 +205,7 @@ TEST_F(SettingsE2E, PaletteAndColourDialogPicksReachTheRegistryAfterOk) {
         const wchar_t* value;
     } fields[] = {{706, L"10"}, {707, L"200"}, {708, L"30"}};
     for (const auto& field : fields) {
-        ClickItem(chooser, field.id);
-        Xdo(L"key End BackSpace BackSpace BackSpace");
-        Xdo(std::wstring(L"type ") + field.value);
-        Sleep(100);
+        ASSERT_TRUE(TypeIntoField(GetDlgItem(chooser, field.id), field.value));
     }
     ClickItem(chooser, IDOK);
     ASSERT_TRUE(testsupport::WaitFor([&] { return !IsWindow(chooser); }, 5000));
@@ -309,36 +301,9 @@ TEST_F(SettingsE2E, ColoursOfTheWrongTypeOrSizeAreReplacedByTheirDefaults) {
 
 // ---- With Snipora resident: its tool window, the clip, the editor --------------------------
 
-HWND ClipWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow");
-}
-HWND ToolWindow() {
-    return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
-}
-bool Visible(HWND hwnd) {
-    return hwnd && IsWindowVisible(hwnd);
-}
-
 uint32_t ScreenAt(int x, int y) {
     const screenpixels::Pixels pixels = screenpixels::CaptureScreen(RECT{x, y, x + 1, y + 1});
     return pixels.at(0, 0) | 0xFF000000u;
-}
-
-// `original` under a cover of `colour` (0xRRGGBB) at alpha 160, channel by channel.
-bool IsCoveredBy(uint32_t got, uint32_t original, uint32_t colour) {
-    for (int shift : {0, 8, 16}) {
-        const double expected =
-            ((original >> shift) & 0xFF) * (95.0 / 255.0) + ((colour >> shift) & 0xFF) * (160.0 / 255.0);
-        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
-            return false;
-    }
-    return true;
-}
-
-void SetDpi(DWORD dpi) {
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-        RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
 }
 
 // WM_COPYDATA as another program sends it: the receiver may show a modal dialog before it
@@ -358,13 +323,6 @@ private:
     std::thread thread_;
 };
 
-void WriteWholeFile(const std::wstring& path, const std::string& bytes) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
-
 // Snipora's version file with the given text for the object's life; what was there before comes
 // back afterwards, however the test ends.
 class VersionFileInPlace {
@@ -377,11 +335,11 @@ public:
         hadFile_ = testsupport::FileExists(path_);
         if (hadFile_)
             before_ = testsupport::ReadFileBytes(path_);
-        WriteWholeFile(path_, text);
+        testsupport::WriteFileBytes(path_, text);
     }
     ~VersionFileInPlace() {
         if (hadFile_)
-            WriteWholeFile(path_, before_);
+            testsupport::WriteFileBytes(path_, before_);
         else
             DeleteFileW(path_.c_str());
     }
@@ -411,16 +369,6 @@ protected:
         ASSERT_TRUE(testsupport::Start(resident_, Snipora(), L""));
         ASSERT_TRUE(WaitForClip()) << "the first start begins a clip";
     }
-    static bool WaitForClip() {
-        if (!testsupport::WaitFor([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000))
-            return false;
-        testsupport::Pause(300);
-        return true;
-    }
-    static bool WaitForClipEnd() {
-        return testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000);
-    }
-
     std::unique_ptr<KnownScreen> screen_;
     Child resident_;
 };
@@ -435,10 +383,10 @@ TEST_F(ResidentE2E, SettingsFromTheToolWindowColourTheNextCoverAndOutline) {
         EXPECT_EQ(GetWindow(dialog, GW_OWNER), ToolWindow());
         HWND palette = OpenPalette(dialog, kInkButton);
         ASSERT_TRUE(palette);
-        ClickAt(PaletteCell(palette, 4));  // blue
+        Click(PaletteCell(palette, 4));  // blue
         palette = OpenPalette(dialog, kMaskButton);
         ASSERT_TRUE(palette);
-        ClickAt(PaletteCell(palette, 3));  // green RGB(0, 176, 80)
+        Click(PaletteCell(palette, 3));  // green RGB(0, 176, 80)
         ClickItem(dialog, kOk);
         ASSERT_TRUE(testsupport::WaitFor([] { return !SettingWindow(); }, 10000));
     }
@@ -492,16 +440,11 @@ TEST_F(ResidentE2E, VideoProgramGetsTheNoticeInsteadOfAClip) {
     StartResident();
     Xdo(L"key Escape");
     ASSERT_TRUE(WaitForClipEnd());
-    wchar_t temp[MAX_PATH];
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring viewer = std::wstring(temp) + L"DrenVideo-player.exe";
-    ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"observe_child.exe").c_str(), viewer.c_str(), FALSE));
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eVideoNoticeReady");
+    const std::wstring temp = testsupport::TempFolder();
+    const std::wstring viewer = temp + L"DrenVideo-player.exe";
     Child video;
-    ASSERT_TRUE(testsupport::Start(
-        video, viewer, L"construct 0 SnipE2eVideoNoticeReady \"" + std::wstring(temp) + L"video-notice-report.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(testsupport::StartObserveChild(video, L"construct", L"SnipE2eVideoNoticeReady",
+                                               temp + L"video-notice-report.txt", viewer));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/LaunchSP"), 0u);
     HWND notice = nullptr;

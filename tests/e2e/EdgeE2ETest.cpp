@@ -3,8 +3,6 @@
 // and closed. The screen shows a known picture: a dark textured disk on a light textured
 // background. The clip is read back from the clipboard ("PNG") and from the saved file.
 #include <gtest/gtest.h>
-#include <shlobj.h>
-#include <shlwapi.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,10 +15,11 @@
 
 #include "ScreenPixels.h"
 #include "Desktop.h"
+#include "PaintedPixels.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
-#include "framework/GdiplusSession.h"
 #include "framework/WindowSearch.h"
 #include "snipora/core/DebugLog.h"
 
@@ -28,11 +27,14 @@ using testsupport::Child;
 
 namespace {
 
+using e2e::CanvasOf;
 using e2e::CentreOf;
 using e2e::Click;
 using e2e::ClipWindow;
 using e2e::EditWindow;
+using e2e::FindBoxWithButton;
 using e2e::MoveTo;
+using e2e::Pictures;
 using e2e::Poll;
 using e2e::Snipora;
 using e2e::TypeIntoField;
@@ -101,24 +103,7 @@ private:
             return 1;
         if (msg != WM_PAINT)
             return DefWindowProcW(hwnd, msg, wParam, lParam);
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        RECT client;
-        GetClientRect(hwnd, &client);
-        const int w = client.right, h = client.bottom;
-        std::vector<uint32_t> pixels(static_cast<size_t>(w) * h);
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                pixels[static_cast<size_t>(y) * w + x] = PictureAt(x, y);
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(info.bmiHeader);
-        info.bmiHeader.biWidth = w;
-        info.bmiHeader.biHeight = -h;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
-        SetDIBitsToDevice(dc, 0, 0, w, h, 0, 0, 0, h, pixels.data(), &info, DIB_RGB_COLORS);
-        EndPaint(hwnd, &ps);
+        PaintPixels(hwnd, PictureAt);
         return 0;
     }
     std::thread thread_;
@@ -154,39 +139,10 @@ std::vector<POINT> Line(POINT from, POINT to, int steps) {
     return points;
 }
 
-HWND CanvasOf(HWND edit) {
-    return edit ? FindWindowExW(edit, nullptr, L"#32770", nullptr) : nullptr;
-}
+using testimages::Image;
 
-GdiplusSession& Gdiplus() {
-    static GdiplusSession session;
-    return session;
-}
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;
-    uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-    uint32_t alpha(int x, int y) const { return at(x, y) >> 24; }
-    bool operator==(const Image& o) const { return w == o.w && h == o.h && px == o.px; }
-};
-
-Image FromBitmap(Gdiplus::Bitmap& bitmap) {
-    Image image;
-    if (bitmap.GetLastStatus() != Gdiplus::Ok)
-        return image;
-    image.w = static_cast<int>(bitmap.GetWidth());
-    image.h = static_cast<int>(bitmap.GetHeight());
-    image.px.resize(static_cast<size_t>(image.w) * image.h);
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, image.w, image.h);
-    if (bitmap.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) != Gdiplus::Ok)
-        return Image{};
-    for (int y = 0; y < image.h; ++y)
-        memcpy(&image.px[static_cast<size_t>(y) * image.w], static_cast<BYTE*>(data.Scan0) + y * data.Stride,
-               static_cast<size_t>(image.w) * 4);
-    bitmap.UnlockBits(&data);
-    // Fully transparent pixels carry no colour.
+// Fully transparent pixels carry no colour: what the tests compare is what shows.
+Image Shown(Image image) {
     for (uint32_t& p : image.px)
         if ((p >> 24) == 0)
             p = 0;
@@ -194,58 +150,23 @@ Image FromBitmap(Gdiplus::Bitmap& bitmap) {
 }
 
 Image LoadImageFile(const std::wstring& path) {
-    Gdiplus();
-    Gdiplus::Bitmap file(path.c_str());
-    return FromBitmap(file);
+    return Shown(testimages::LoadImageFile(path));
 }
 
 // The "PNG" format of the clipboard, decoded (read while Snipora, its owner, lives).
 Image ClipboardPng() {
-    Gdiplus();
     Image image;
     const UINT png = RegisterClipboardFormatW(L"PNG");
     if (!OpenClipboard(nullptr))
         return image;
     if (HANDLE data = GetClipboardData(png)) {
-        const void* bytes = GlobalLock(data);
-        if (bytes) {
-            IStream* stream = SHCreateMemStream(static_cast<const BYTE*>(bytes), static_cast<UINT>(GlobalSize(data)));
+        if (const void* bytes = GlobalLock(data)) {
+            image = Shown(testimages::DecodeImage(bytes, GlobalSize(data)));
             GlobalUnlock(data);
-            if (stream) {
-                Gdiplus::Bitmap bitmap(stream);
-                image = FromBitmap(bitmap);
-                stream->Release();
-            }
         }
     }
     CloseClipboard();
     return image;
-}
-
-std::wstring Pictures() {
-    wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-}
-
-HWND FindBoxWithButton(int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t cls[16] = {};
-            GetClassNameW(hwnd, cls, 16);
-            if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd) || hwnd == EditWindow() ||
-                GetDlgItem(hwnd, 1152) || !GetDlgItem(hwnd, s->id))
-                return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
 }
 
 std::vector<POINT> LassoPath(int steps) {
@@ -263,10 +184,7 @@ constexpr wchar_t kLogFolder[] = L"C:\\QSC LOG";
 class EdgeE2E : public testing::Test {
 protected:
     void SetUp() override {
-        setvbuf(stdout, nullptr, _IONBF, 0);
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         CRegistryMgr registry;
         registry.CreateKey(regnames::kSetting);
         registry.SetDWORD(regnames::kSetting, regnames::kCopyWarnning, 1);  // no copy notice

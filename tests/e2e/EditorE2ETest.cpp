@@ -15,28 +15,33 @@
 #include "Desktop.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
-#include "framework/GdiplusSession.h"
 #include "framework/WindowSearch.h"
 
 using testsupport::Child;
 
 namespace {
 
+using e2e::CanvasOf;
 using e2e::CentreOf;
 using e2e::Click;
 using e2e::ClipWindow;
 using e2e::Drag;
 using e2e::EditWindow;
+using e2e::FindBoxWithButton;
 using e2e::MoveTo;
+using e2e::Pictures;
 using e2e::Poll;
 using e2e::Snipora;
 using e2e::ToolWindow;
 using e2e::TypeIntoField;
 using e2e::Visible;
 using e2e::Xdo;
+using testimages::Image;
+using testimages::LoadImageFile;
 
 constexpr int kSaveButton = 1009, kCopyButton = 1010, kSendButton = 1011, kBackButton = 1018, kStatusLine = 1036;
 const std::wstring kCopiedText = L"The clip has been copied to the clipboard.";
@@ -58,20 +63,9 @@ HWND SaveDialog() {
     return dialog ? dialog : FindDialog(L"Save As");
 }
 
-std::wstring Pictures() {
-    wchar_t path[MAX_PATH] = {};
-    SHGetFolderPathW(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
-    return path;
-}
-
 // The temporary clip files live in "Temp" below the local application-data folder.
 std::wstring TempPath(const wchar_t* name) {
-    wchar_t* localAppData = nullptr;
-    std::wstring folder;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &localAppData)))
-        folder = localAppData;
-    CoTaskMemFree(localAppData);
-    return folder + L"\\Temp\\" + name;
+    return testsupport::KnownFolder(FOLDERID_LocalAppData) + L"\\Temp\\" + name;
 }
 
 std::wstring StatusText() {
@@ -91,60 +85,6 @@ void PrintVisibleWindows() {
             return TRUE;
         },
         0);
-}
-
-// A message box or prompt of Snipora's with the button `id` (IDYES, IDOK), other than the
-// editor and the file dialog.
-HWND FindBoxWithButton(int id) {
-    struct Search {
-        int id;
-        HWND found;
-    } search{id, nullptr};
-    EnumWindows(
-        [](HWND hwnd, LPARAM param) -> BOOL {
-            auto* s = reinterpret_cast<Search*>(param);
-            wchar_t cls[16] = {};
-            GetClassNameW(hwnd, cls, 16);
-            // The file dialog (with its name field 1152) is no box; its prompts share its title.
-            if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd) || hwnd == EditWindow() ||
-                GetDlgItem(hwnd, 1152) || !GetDlgItem(hwnd, s->id))
-                return TRUE;
-            s->found = hwnd;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-struct Image {
-    int w = 0, h = 0;
-    std::vector<uint32_t> px;  // 0xAARRGGBB
-    uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * w + x]; }
-};
-
-// GDI+ starts once for the whole program: it cannot start again after a shutdown.
-GdiplusSession& Gdiplus() {
-    static GdiplusSession session;
-    return session;
-}
-
-Image LoadImageFile(const std::wstring& path) {
-    Image image;
-    Gdiplus();
-    Gdiplus::Bitmap file(path.c_str());
-    if (file.GetLastStatus() != Gdiplus::Ok)
-        return image;
-    image.w = static_cast<int>(file.GetWidth());
-    image.h = static_cast<int>(file.GetHeight());
-    image.px.resize(static_cast<size_t>(image.w) * image.h);
-    Gdiplus::BitmapData data{};
-    Gdiplus::Rect all(0, 0, image.w, image.h);
-    file.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data);
-    for (int y = 0; y < image.h; ++y)
-        memcpy(&image.px[static_cast<size_t>(y) * image.w], static_cast<BYTE*>(data.Scan0) + y * data.Stride,
-               image.w * 4);
-    file.UnlockBits(&data);
-    return image;
 }
 
 // Where the known picture's pixel (x, y) shows inside the editor's canvas: the offset that
@@ -182,54 +122,10 @@ bool FindShownOffset(HWND canvas, const RECT& clip, POINT* offset) {
     return false;
 }
 
-HWND CanvasOf(HWND edit) {
-    return edit ? FindWindowExW(edit, nullptr, L"#32770", nullptr) : nullptr;
-}
-
-
-// The known picture on a thread of its own that always handles its messages: Snipora's windows
-// send messages to it (activation, z-order) while the test thread waits.
-class KnownScreenThread {
-public:
-    KnownScreenThread() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] {
-            threadId_ = GetCurrentThreadId();
-            {
-                KnownScreen screen;
-                SetEvent(ready);
-                MSG msg;
-                while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                    if (msg.message == kHide)
-                        ShowWindow(screen.hwnd(), SW_HIDE);
-                    TranslateMessage(&msg);
-                    DispatchMessageW(&msg);
-                }
-            }
-        });
-        WaitForSingleObject(ready, 20000);
-        CloseHandle(ready);
-    }
-    ~KnownScreenThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    // Takes the picture off the real screen.
-    void Hide() { PostThreadMessageW(threadId_, kHide, 0, 0); }
-
-private:
-    static constexpr UINT kHide = WM_APP + 1;
-    std::thread thread_;
-    DWORD threadId_ = 0;
-};
-
 class EditorE2E : public testing::Test {
 protected:
     void SetUp() override {
-        setvbuf(stdout, nullptr, _IONBF, 0);
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         // The copy notice is switched off, as after its first OK with the box ticked: these cases
         // are about the copy itself (the notice has its own, in DialogsE2ETest).
         CRegistryMgr registry;
@@ -457,9 +353,8 @@ TEST_F(EditorE2E, CopyPutsFourFormatsThatAnotherProgramReadsWhileSniporaLives) {
     EXPECT_TRUE(Poll([] { return StatusText() == kCopiedText; }, 5000)) << "status line after Copy";
     Pause(500);
 
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"snip_e2e_clipboard";
+    const std::wstring temp = testsupport::TempFolder();
+    const std::wstring folder = temp + L"snip_e2e_clipboard";
     CreateDirectoryW(folder.c_str(), nullptr);
     for (const wchar_t* f : {L"\\formats.txt", L"\\png.bin", L"\\dibv5.bin", L"\\gif.bin", L"\\bitmap.bin"})
         DeleteFileW((folder + f).c_str());
@@ -491,9 +386,8 @@ TEST_F(EditorE2E, CopyPutsFourFormatsThatAnotherProgramReadsWhileSniporaLives) {
 TEST_F(EditorE2E, CopyWhileAnotherProgramHoldsTheClipboardSaysItFailed) {
     const RECT clip{100, 100, 400, 300};
     OpenEditor(0, clip);
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    const std::wstring folder = std::wstring(temp) + L"snip_e2e_clipboard";
+    const std::wstring temp = testsupport::TempFolder();
+    const std::wstring folder = temp + L"snip_e2e_clipboard";
     CreateDirectoryW(folder.c_str(), nullptr);
     DeleteFileW((folder + L"\\held.txt").c_str());
     // The other program holds the clipboard for longer than Copy waits for it.

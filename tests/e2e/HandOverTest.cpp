@@ -9,14 +9,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Desktop.h"
@@ -32,8 +30,11 @@ using testsupport::Child;
 namespace {
 
 using e2e::CentreOf;
+using e2e::Click;
 using e2e::ClipWindow;
+using e2e::Drag;
 using e2e::EditWindow;
+using e2e::IsMasked;
 using e2e::Poll;
 using e2e::Snipora;
 using e2e::Visible;
@@ -50,70 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-void Click(POINT p) {
-    Xdo(L"mousemove " + std::to_wstring(p.x) + L" " + std::to_wstring(p.y) + L" click 1");
-}
-
-// In small steps with the button held, as a hand would, in one xdotool run.
-void Drag(POINT from, POINT to) {
-    std::wstring steps = L"mousemove " + std::to_wstring(from.x) + L" " + std::to_wstring(from.y) + L" mousedown 1";
-    for (int i = 1; i <= 5; ++i)
-        steps += L" sleep 0.03 mousemove " + std::to_wstring(from.x + (to.x - from.x) * i / 5) + L" " +
-                 std::to_wstring(from.y + (to.y - from.y) * i / 5);
-    Xdo(steps + L" sleep 0.03 mouseup 1");
-}
-
-// The known picture, or its inverse, on a thread of its own that always handles its messages.
-class ScreenThread {
-public:
-    ScreenThread() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] {
-            threadId_ = GetCurrentThreadId();
-            KnownScreen screen;
-            SetEvent(ready);
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                if (msg.message == kInvert) {
-                    screen.SetInverted(msg.wParam != 0);
-                    SetEvent(reinterpret_cast<HANDLE>(msg.lParam));
-                    continue;
-                }
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        });
-        WaitForSingleObject(ready, 20000);
-        CloseHandle(ready);
-    }
-    ~ScreenThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-    // Shows the picture or its inverse (behind whatever covers it) and waits until it is drawn.
-    void SetInverted(bool inverted) {
-        HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        PostThreadMessageW(threadId_, kInvert, inverted ? 1 : 0, reinterpret_cast<LPARAM>(done));
-        WaitForSingleObject(done, 5000);
-        CloseHandle(done);
-    }
-
-private:
-    static constexpr UINT kInvert = WM_APP + 1;
-    std::thread thread_;
-    DWORD threadId_ = 0;
-};
-
-// The known picture (or its inverse) under the default mask: white at alpha 160.
-bool IsMasked(uint32_t got, uint32_t original) {
-    for (int shift : {0, 8, 16}) {
-        const double expected = ((original >> shift) & 0xFF) * (95.0 / 255.0) + 160.0;
-        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
-            return false;
-    }
-    return true;
 }
 
 // The clip window covers the screen with a frozen screen taken of the picture as it is now:
@@ -147,10 +84,7 @@ int EnvironmentNumber(const char* name, int fallback) {
 class HandOver : public testing::Test {
 protected:
     void SetUp() override {
-        setvbuf(stdout, nullptr, _IONBF, 0);
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         CRegistryMgr registry;
         registry.CreateKey(regnames::kStartup);
         registry.SetDWORD(regnames::kStartup, regnames::kClipShape, 0);  // rectangle
@@ -269,7 +203,7 @@ void RunStressRounds(const char* mode) {
     std::mt19937 random(seed);
     std::uniform_int_distribution<int> delays(0, 1500);
 
-    ScreenThread screen;
+    KnownScreenThread screen;
     bool inverted = false;
     Child resident;
     ASSERT_TRUE(testsupport::Start(resident, Snipora(), L""));

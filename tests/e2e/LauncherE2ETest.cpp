@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <shlobj.h>
 #include <taskschd.h>
-#include <tlhelp32.h>
 
 #include <string>
 #include <vector>
@@ -32,12 +31,7 @@ constexpr wchar_t kFnPress[] = L"Local\\DrnUtils_FnOnePress";
 constexpr UINT kHotKeyReport = 0x9F40;
 
 std::wstring ProgramFiles() {
-    wchar_t* path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_ProgramFiles, 0, nullptr, &path)))
-        result = path;
-    CoTaskMemFree(path);
-    return result;
+    return testsupport::KnownFolder(FOLDERID_ProgramFiles);
 }
 
 std::wstring InstallFolder() {
@@ -49,13 +43,8 @@ std::wstring SniporaFolder() {
 std::wstring Launcher() {
     return InstallFolder() + L"OrvoClip.exe";
 }
-std::wstring TempFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
-}
 std::wstring LaunchLog() {
-    return TempFolder() + L"launcher-e2e-launches.txt";
+    return testsupport::TempFolder() + L"launcher-e2e-launches.txt";
 }
 
 // Copies, retrying while a program that used the old file is still on its way out.
@@ -65,21 +54,13 @@ bool Copy(const std::wstring& from, const std::wstring& to) {
 
 // Ends every process of the program `exeName` (the stand-ins a test left running).
 void KillProgram(const wchar_t* exeName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
-        if (lstrcmpiW(entry.szExeFile, exeName) != 0)
-            continue;
-        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, entry.th32ProcessID)) {
+    for (const DWORD id : testsupport::ProcessIdsOf(exeName)) {
+        if (HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id)) {
             TerminateProcess(process, 1);
             WaitForSingleObject(process, 5000);
             CloseHandle(process);
         }
     }
-    CloseHandle(snapshot);
 }
 
 HWND HookWindow() {
@@ -103,11 +84,7 @@ int CountNotices() {
     return count;
 }
 
-std::wstring WindowText(HWND hwnd) {
-    wchar_t text[512] = {};
-    GetWindowTextW(hwnd, text, 512);
-    return text;
-}
+using testsupport::WindowText;
 
 void PressFnOne() {
     HANDLE press = CreateEventW(nullptr, FALSE, FALSE, kFnPress);
@@ -360,7 +337,7 @@ TEST_F(LauncherE2E, HotKeyReportBeforeAnyFnOneCountsAsPenAndIgnoresFn) {
 
 TEST_F(LauncherE2E, VideoProgramGivesTheVideoNoticeBroughtForwardAndClosedAtSessionEnd) {
     // A program whose name merely contains a listed name counts.
-    const std::wstring video = TempFolder() + L"xDrenTVPlayer.exe";
+    const std::wstring video = testsupport::TempFolder() + L"xDrenTVPlayer.exe";
     ASSERT_TRUE(Copy(testsupport::TestFolder() + L"launch_recorder.exe", video));
     SetEnvironmentVariableW(L"SNIP_STAY_xDrenTVPlayer", L"120000");
     Child player;

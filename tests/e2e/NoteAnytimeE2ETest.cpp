@@ -12,12 +12,12 @@
 #include <taskschd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "FakeServers.h"
 #include "Desktop.h"
 #include "KnownScreen.h"
+#include "TestImages.h"
 #include "TestSupport.h"
 #include "Unelevated.h"
 #include "common/NoteAnytime.h"
@@ -25,7 +25,6 @@
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
 #include "common/StoreApps.h"
-#include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
 #include "framework/WindowSearch.h"
 
@@ -38,124 +37,35 @@ using e2e::Drag;
 using e2e::EditWindow;
 using e2e::MoveTo;
 using e2e::Poll;
+using e2e::SetDpi;
 using e2e::Snipora;
 using e2e::ToolWindow;
 using e2e::Visible;
 using e2e::Xdo;
+using testsupport::DecodeBase64;
 
 using Calls = std::vector<std::wstring>;
 constexpr int kSendButton = 1011;
 constexpr wchar_t kNoteTaskPath[] = L"\\Dren Corporation\\Snipora\\Excute Note Anytime";
 
-void SetDpi(DWORD dpi) {
-    UniqueRegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
-        RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
-}
-
-// Standard Base64 back to bytes, written here apart from the product's encoder.
-bool DecodeBase64(std::wstring_view text, std::string* bytes) {
-    auto value = [](wchar_t c) {
-        return c >= L'A' && c <= L'Z'   ? c - L'A'
-               : c >= L'a' && c <= L'z' ? c - L'a' + 26
-               : c >= L'0' && c <= L'9' ? c - L'0' + 52
-               : c == L'+'              ? 62
-               : c == L'/'              ? 63
-                                        : -1;
-    };
-    if (text.size() % 4)
-        return false;
-    bytes->clear();
-    unsigned bits = 0, count = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == L'=') {
-            if (i + 2 < text.size())
-                return false;
-            break;
-        }
-        const int v = value(text[i]);
-        if (v < 0)
-            return false;
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            *bytes += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
-    return true;
-}
-
-GdiplusSession& Gdiplus() {
-    static GdiplusSession session;
-    return session;
-}
-
 // How many pixels of the PNG `bytes` differ from the known picture's part `clip` (-1 when the
 // PNG cannot be read or has another size).
 int MismatchesWithScreen(const std::string& bytes, const RECT& clip) {
-    Gdiplus();
-    IStream* stream = SHCreateMemStream(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<UINT>(bytes.size()));
-    if (!stream)
+    const testimages::Image image = testimages::DecodeImage(bytes);
+    const int w = clip.right - clip.left, h = clip.bottom - clip.top;
+    if (image.px.empty() || image.w != w || image.h != h)
         return -1;
-    int mismatches = -1;
-    {
-        Gdiplus::Bitmap image(stream);
-        const int w = clip.right - clip.left, h = clip.bottom - clip.top;
-        Gdiplus::BitmapData data{};
-        Gdiplus::Rect all(0, 0, w, h);
-        if (image.GetLastStatus() == Gdiplus::Ok && static_cast<int>(image.GetWidth()) == w &&
-            static_cast<int>(image.GetHeight()) == h &&
-            image.LockBits(&all, Gdiplus::ImageLockModeRead, PixelFormat32bppARGB, &data) == Gdiplus::Ok) {
-            mismatches = 0;
-            for (int y = 0; y < h; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const BYTE*>(data.Scan0) +
-                                                                    static_cast<ptrdiff_t>(y) * data.Stride);
-                for (int x = 0; x < w; ++x)
-                    mismatches += row[x] != KnownScreen::Expected(clip.left + x, clip.top + y);
-            }
-            image.UnlockBits(&data);
-        }
-    }
-    stream->Release();
+    int mismatches = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            mismatches += image.at(x, y) != KnownScreen::Expected(clip.left + x, clip.top + y);
     return mismatches;
 }
-
-// The known picture on a thread of its own that always handles its messages.
-class KnownScreenThread {
-public:
-    KnownScreenThread() {
-        HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        thread_ = std::thread([this, ready] {
-            threadId_ = GetCurrentThreadId();
-            KnownScreen screen;
-            SetEvent(ready);
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-        });
-        WaitForSingleObject(ready, 20000);
-        CloseHandle(ready);
-    }
-    ~KnownScreenThread() {
-        PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
-        thread_.join();
-    }
-
-private:
-    std::thread thread_;
-    DWORD threadId_ = 0;
-};
 
 class NoteAnytimeE2E : public testing::Test {
 protected:
     void SetUp() override {
-        setvbuf(stdout, nullptr, _IONBF, 0);
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(Poll([] { return !ClipWindow() && !EditWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         DeleteFileW(TempClipPngPath().c_str());
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Desktop.h"
 #include "PluginTestHost.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
@@ -28,18 +29,7 @@ bool Poll(const std::function<bool()>& condition, DWORD ms = 10000) {
     return testsupport::WaitFor(condition, ms);
 }
 
-// Runs xdotool and waits until it is done: Wine does not wait for a Unix program, so xdotool
-// touches a marker file once the commands before it ran.
-void Xdo(const std::wstring& args) {
-    const std::wstring marker = testsupport::UniqueHostPath(L"snip-plugin-xdo");
-    std::wstring windowsMarker = L"Z:" + marker;
-    for (wchar_t& c : windowsMarker)
-        if (c == L'/')
-            c = L'\\';
-    testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
-    Poll([&] { return testsupport::FileExists(windowsMarker); });
-    DeleteFileW(windowsMarker.c_str());
-}
+using e2e::Xdo;
 
 void Click(HWND control) {
     RECT rect{};
@@ -90,9 +80,8 @@ class PluginInHost : public testing::Test {
 protected:
     void SetUp() override {
         testsupport::DeleteRegistryTree(kLaunchersKey);
-        wchar_t folder[MAX_PATH] = {};
-        GetTempPathW(MAX_PATH, folder);
-        log_ = std::wstring(folder) + L"panelhost-" + std::to_wstring(GetCurrentProcessId()) + L".log";
+        const std::wstring folder = testsupport::TempFolder();
+        log_ = folder + L"panelhost-" + std::to_wstring(GetCurrentProcessId()) + L".log";
         DeleteFileW(log_.c_str());
         Xdo(L"mousemove 1300 740");
     }

@@ -1,12 +1,12 @@
 // Snipora started the way the installer, the launcher and the user start it.
 #include <gtest/gtest.h>
 #include <shlobj.h>
-#include <tlhelp32.h>
 
 #include <set>
 #include <string>
 #include <vector>
 
+#include "Desktop.h"
 #include "TestSupport.h"
 #include "common/RegistryMgr.h"
 #include "common/RegistryNames.h"
@@ -18,37 +18,14 @@ namespace {
 
 constexpr UINT kClipLaunch = WM_USER + 13;
 
-std::wstring Snipora() {
-    return testsupport::BinFolder() + L"Snipora.exe";
-}
-
-std::wstring KnownFolder(REFKNOWNFOLDERID id) {
-    wchar_t* path = nullptr;
-    std::wstring result;
-    if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_CREATE, nullptr, &path)))
-        result = path;
-    CoTaskMemFree(path);
-    return result;
-}
+using e2e::ClipWindow;
+using e2e::Snipora;
+using testsupport::KnownFolder;
+using testsupport::TempFolder;
 
 // Whether a process of the program `exeName` runs (the system's process list).
 bool ProgramRuns(const wchar_t* exeName) {
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snapshot == INVALID_HANDLE_VALUE)
-        return false;
-    PROCESSENTRY32W entry{};
-    entry.dwSize = sizeof(entry);
-    bool found = false;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more && !found; more = Process32NextW(snapshot, &entry))
-        found = lstrcmpiW(entry.szExeFile, exeName) == 0;
-    CloseHandle(snapshot);
-    return found;
-}
-
-std::wstring TempFolder() {
-    wchar_t temp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, temp);
-    return temp;
+    return !testsupport::ProcessIdsOf(exeName).empty();
 }
 
 // A top-level window of the test process that carries a role property and records what it
@@ -113,7 +90,6 @@ protected:
                                     ms);
     }
     static std::string ToolbaristLog() { return testsupport::ReadFileBytes(TempFolder() + L"Toolbarist.log"); }
-    static HWND ClipWindow() { return winsearch::FindTopLevelWindowWithProp(L"Snipora_ClipWindow"); }
     static bool WaitForVisibleClip(DWORD ms = 15000) {
         return testsupport::WaitFor([] { return ClipWindow() && IsWindowVisible(ClipWindow()); }, ms);
     }
@@ -173,11 +149,8 @@ TEST_F(SniporaStartup, HaltEndsTheResidentCopyAndOtherObserversOfTheSession) {
     ASSERT_TRUE(WaitForClipWindow());
     // Any other observer of the same instance name, such as the launcher, ends too.
     Child observer;
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eObserverReady");
-    ASSERT_TRUE(testsupport::Start(observer, testsupport::TestFolder() + L"observe_child.exe",
-                                   L"observe 0 SnipE2eObserverReady \"" + TempFolder() + L"e2e-observer.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(testsupport::StartObserveChild(observer, L"observe", L"SnipE2eObserverReady",
+                                               TempFolder() + L"e2e-observer.txt"));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/hALT"), 0u);
     EXPECT_EQ(resident.Wait(10000), 0u);
@@ -228,7 +201,7 @@ TEST_F(SniporaStartup, LaunchRequestWithoutRunningCopyBecomesResident) {
 }
 
 TEST_F(SniporaStartup, InstallRunsTheToolbarToolAndStoresTheNoteAppId) {
-    const std::wstring shortcut = KnownFolder(FOLDERID_Programs) + L"\\Snipora.lnk";
+    const std::wstring shortcut = KnownFolder(FOLDERID_Programs, KF_FLAG_CREATE) + L"\\Snipora.lnk";
     DeleteFileW(shortcut.c_str());
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Install"), 0u);
 
@@ -257,7 +230,7 @@ TEST_F(SniporaStartup, InstallRunsTheToolbarToolAndStoresTheNoteAppId) {
     EXPECT_EQ(registry.GetString(regnames::kSetting, regnames::kNoteAnytimeId), L"") << "\"-Install\" installed";
 
     // Uninstall removes the shortcut and the temporary clip files of the local Temp folder.
-    const std::wstring localTemp = KnownFolder(FOLDERID_LocalAppData) + L"\\Temp\\";
+    const std::wstring localTemp = KnownFolder(FOLDERID_LocalAppData, KF_FLAG_CREATE) + L"\\Temp\\";
     CreateDirectoryW(localTemp.c_str(), nullptr);
     for (const wchar_t* name : {L"Cut.png", L"Cut.gif", L"Keep.png"}) {
         HANDLE f = CreateFileW((localTemp + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
@@ -323,11 +296,8 @@ TEST_F(SniporaStartup, ResidentStartAfterAHaltStaysWhileAnotherProcessStillHolds
     // Another process holds both shutdown events without observing them (as any Snipora process
     // does from its start, a hand-over for one), so the signal outlives the halt.
     Child holder;
-    HANDLE ready = CreateEventW(nullptr, TRUE, FALSE, L"SnipE2eHolderReady");
-    ASSERT_TRUE(testsupport::Start(holder, testsupport::TestFolder() + L"observe_child.exe",
-                                   L"construct 0 SnipE2eHolderReady \"" + TempFolder() + L"e2e-holder.txt\""));
-    ASSERT_EQ(WaitForSingleObject(ready, 20000), WAIT_OBJECT_0);
-    CloseHandle(ready);
+    ASSERT_TRUE(testsupport::StartObserveChild(holder, L"construct", L"SnipE2eHolderReady",
+                                               TempFolder() + L"e2e-holder.txt"));
 
     EXPECT_EQ(testsupport::RunAndWait(Snipora(), L"/Halt"), 0u);
     EXPECT_EQ(first.Wait(10000), 0u);

@@ -50,6 +50,17 @@ namespace {
         return Answer({FAKE_NAME(object, method), Number(value)}); \
     }
 
+// A property the product only sets: its getter unused, its setter logged and answered.
+#define FAKE_TEXT_PROPERTY(object, name)   \
+    FAKE_UNUSED(object, get_##name, BSTR*) \
+    FAKE_PUT_TEXT(object, put_##name)
+#define FAKE_FLAG_PROPERTY(object, name)           \
+    FAKE_UNUSED(object, get_##name, VARIANT_BOOL*) \
+    FAKE_PUT_FLAG(object, put_##name)
+#define FAKE_NUMBER_PROPERTY(object, name, type) \
+    FAKE_UNUSED(object, get_##name, type*)       \
+    FAKE_PUT_NUMBER(object, put_##name, type)
+
 constexpr HRESULT kNotFound = HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
 constexpr HRESULT kExists = HRESULT_FROM_WIN32(ERROR_ALREADY_EXISTS);
 constexpr HRESULT kNotEmpty = HRESULT_FROM_WIN32(ERROR_DIR_NOT_EMPTY);
@@ -177,86 +188,71 @@ BSTR Copy(const std::wstring& text) {
     return SysAllocStringLen(text.data(), static_cast<UINT>(text.size()));
 }
 
+// How every call that hands out an object begins: `out` must be given (E_POINTER) and starts
+// empty; the call is logged and answered as the test asked. The caller goes on only when this
+// succeeded.
+template <typename I>
+HRESULT BeginHandOut(I** out, std::initializer_list<std::wstring_view> call) {
+    if (!out)
+        return E_POINTER;
+    *out = nullptr;
+    return Answer(call);
+}
+
+// The members of a collection the product never reads.
+#define FAKE_UNUSED_COLLECTION(object, item)    \
+    FAKE_UNUSED(object, get_Count, LONG*)       \
+    FAKE_UNUSED(object, get_Item, LONG, item**) \
+    FAKE_UNUSED(object, get__NewEnum, IUnknown**)
+
 // ---- the definition's parts ------------------------------------------------------------------
 
 class FakePrincipal : public fakes::DispatchObject<IPrincipal> {
 public:
-    FAKE_UNUSED(Principal, get_Id, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_Id)
-    FAKE_UNUSED(Principal, get_DisplayName, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_DisplayName)
-    FAKE_UNUSED(Principal, get_UserId, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_UserId)
-    FAKE_UNUSED(Principal, get_LogonType, TASK_LOGON_TYPE*)
-    FAKE_PUT_NUMBER(Principal, put_LogonType, TASK_LOGON_TYPE)
-    FAKE_UNUSED(Principal, get_GroupId, BSTR*)
-    FAKE_PUT_TEXT(Principal, put_GroupId)
-    FAKE_UNUSED(Principal, get_RunLevel, TASK_RUNLEVEL_TYPE*)
-    FAKE_PUT_NUMBER(Principal, put_RunLevel, TASK_RUNLEVEL_TYPE)
+    FAKE_TEXT_PROPERTY(Principal, Id)
+    FAKE_TEXT_PROPERTY(Principal, DisplayName)
+    FAKE_TEXT_PROPERTY(Principal, UserId)
+    FAKE_NUMBER_PROPERTY(Principal, LogonType, TASK_LOGON_TYPE)
+    FAKE_TEXT_PROPERTY(Principal, GroupId)
+    FAKE_NUMBER_PROPERTY(Principal, RunLevel, TASK_RUNLEVEL_TYPE)
 };
 
 class FakeRegistrationInfo : public fakes::DispatchObject<IRegistrationInfo> {
 public:
-    FAKE_UNUSED(RegistrationInfo, get_Description, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Description)
-    FAKE_UNUSED(RegistrationInfo, get_Author, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Author)
-    FAKE_UNUSED(RegistrationInfo, get_Version, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Version)
-    FAKE_UNUSED(RegistrationInfo, get_Date, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Date)
-    FAKE_UNUSED(RegistrationInfo, get_Documentation, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Documentation)
-    FAKE_UNUSED(RegistrationInfo, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_XmlText)
-    FAKE_UNUSED(RegistrationInfo, get_URI, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_URI)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Description)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Author)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Version)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Date)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Documentation)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, XmlText)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, URI)
     FAKE_UNUSED(RegistrationInfo, get_SecurityDescriptor, VARIANT*)
     FAKE_UNUSED(RegistrationInfo, put_SecurityDescriptor, VARIANT)
-    FAKE_UNUSED(RegistrationInfo, get_Source, BSTR*)
-    FAKE_PUT_TEXT(RegistrationInfo, put_Source)
+    FAKE_TEXT_PROPERTY(RegistrationInfo, Source)
 };
 
 class FakeSettings : public fakes::DispatchObject<ITaskSettings> {
 public:
-    FAKE_UNUSED(Settings, get_AllowDemandStart, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_AllowDemandStart)
-    FAKE_UNUSED(Settings, get_RestartInterval, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_RestartInterval)
-    FAKE_UNUSED(Settings, get_RestartCount, INT*)
-    FAKE_PUT_NUMBER(Settings, put_RestartCount, INT)
-    FAKE_UNUSED(Settings, get_MultipleInstances, TASK_INSTANCES_POLICY*)
-    FAKE_PUT_NUMBER(Settings, put_MultipleInstances, TASK_INSTANCES_POLICY)
-    FAKE_UNUSED(Settings, get_StopIfGoingOnBatteries, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_StopIfGoingOnBatteries)
-    FAKE_UNUSED(Settings, get_DisallowStartIfOnBatteries, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_DisallowStartIfOnBatteries)
-    FAKE_UNUSED(Settings, get_AllowHardTerminate, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_AllowHardTerminate)
-    FAKE_UNUSED(Settings, get_StartWhenAvailable, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_StartWhenAvailable)
-    FAKE_UNUSED(Settings, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_XmlText)
-    FAKE_UNUSED(Settings, get_RunOnlyIfNetworkAvailable, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_RunOnlyIfNetworkAvailable)
-    FAKE_UNUSED(Settings, get_ExecutionTimeLimit, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_ExecutionTimeLimit)
-    FAKE_UNUSED(Settings, get_Enabled, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_Enabled)
-    FAKE_UNUSED(Settings, get_DeleteExpiredTaskAfter, BSTR*)
-    FAKE_PUT_TEXT(Settings, put_DeleteExpiredTaskAfter)
-    FAKE_UNUSED(Settings, get_Priority, INT*)
-    FAKE_PUT_NUMBER(Settings, put_Priority, INT)
-    FAKE_UNUSED(Settings, get_Compatibility, TASK_COMPATIBILITY*)
-    FAKE_PUT_NUMBER(Settings, put_Compatibility, TASK_COMPATIBILITY)
-    FAKE_UNUSED(Settings, get_Hidden, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_Hidden)
+    FAKE_FLAG_PROPERTY(Settings, AllowDemandStart)
+    FAKE_TEXT_PROPERTY(Settings, RestartInterval)
+    FAKE_NUMBER_PROPERTY(Settings, RestartCount, INT)
+    FAKE_NUMBER_PROPERTY(Settings, MultipleInstances, TASK_INSTANCES_POLICY)
+    FAKE_FLAG_PROPERTY(Settings, StopIfGoingOnBatteries)
+    FAKE_FLAG_PROPERTY(Settings, DisallowStartIfOnBatteries)
+    FAKE_FLAG_PROPERTY(Settings, AllowHardTerminate)
+    FAKE_FLAG_PROPERTY(Settings, StartWhenAvailable)
+    FAKE_TEXT_PROPERTY(Settings, XmlText)
+    FAKE_FLAG_PROPERTY(Settings, RunOnlyIfNetworkAvailable)
+    FAKE_TEXT_PROPERTY(Settings, ExecutionTimeLimit)
+    FAKE_FLAG_PROPERTY(Settings, Enabled)
+    FAKE_TEXT_PROPERTY(Settings, DeleteExpiredTaskAfter)
+    FAKE_NUMBER_PROPERTY(Settings, Priority, INT)
+    FAKE_NUMBER_PROPERTY(Settings, Compatibility, TASK_COMPATIBILITY)
+    FAKE_FLAG_PROPERTY(Settings, Hidden)
     FAKE_UNUSED(Settings, get_IdleSettings, IIdleSettings**)
     FAKE_UNUSED(Settings, put_IdleSettings, IIdleSettings*)
-    FAKE_UNUSED(Settings, get_RunOnlyIfIdle, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_RunOnlyIfIdle)
-    FAKE_UNUSED(Settings, get_WakeToRun, VARIANT_BOOL*)
-    FAKE_PUT_FLAG(Settings, put_WakeToRun)
+    FAKE_FLAG_PROPERTY(Settings, RunOnlyIfIdle)
+    FAKE_FLAG_PROPERTY(Settings, WakeToRun)
     FAKE_UNUSED(Settings, get_NetworkSettings, INetworkSettings**)
     FAKE_UNUSED(Settings, put_NetworkSettings, INetworkSettings*)
 };
@@ -313,14 +309,9 @@ public:
 
 class FakeTriggers : public fakes::DispatchObject<ITriggerCollection> {
 public:
-    FAKE_UNUSED(Triggers, get_Count, LONG*)
-    FAKE_UNUSED(Triggers, get_Item, LONG, ITrigger**)
-    FAKE_UNUSED(Triggers, get__NewEnum, IUnknown**)
+    FAKE_UNUSED_COLLECTION(Triggers, ITrigger)
     HRESULT STDMETHODCALLTYPE Create(TASK_TRIGGER_TYPE2 type, ITrigger** trigger) override {
-        if (!trigger)
-            return E_POINTER;
-        *trigger = nullptr;
-        const HRESULT hr = Answer({L"Triggers.Create", Number(type)});
+        const HRESULT hr = BeginHandOut(trigger, {L"Triggers.Create", Number(type)});
         if (FAILED(hr))
             return hr;
         if (type == TASK_TRIGGER_REGISTRATION)
@@ -337,8 +328,7 @@ class FakeExecAction : public fakes::DispatchObject<IExecAction, IAction> {
 public:
     std::wstring path, arguments, workingFolder;
 
-    FAKE_UNUSED(ExecAction, get_Id, BSTR*)
-    FAKE_PUT_TEXT(ExecAction, put_Id)
+    FAKE_TEXT_PROPERTY(ExecAction, Id)
     HRESULT STDMETHODCALLTYPE get_Type(TASK_ACTION_TYPE* type) override {
         if (!type)
             return E_POINTER;
@@ -373,16 +363,10 @@ public:
     }
     const FakeExecAction* Exec() const { return exec_; }
 
-    FAKE_UNUSED(Actions, get_Count, LONG*)
-    FAKE_UNUSED(Actions, get_Item, LONG, IAction**)
-    FAKE_UNUSED(Actions, get__NewEnum, IUnknown**)
-    FAKE_UNUSED(Actions, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Actions, put_XmlText)
+    FAKE_UNUSED_COLLECTION(Actions, IAction)
+    FAKE_TEXT_PROPERTY(Actions, XmlText)
     HRESULT STDMETHODCALLTYPE Create(TASK_ACTION_TYPE type, IAction** action) override {
-        if (!action)
-            return E_POINTER;
-        *action = nullptr;
-        const HRESULT hr = Answer({L"Actions.Create", Number(type)});
+        const HRESULT hr = BeginHandOut(action, {L"Actions.Create", Number(type)});
         if (FAILED(hr))
             return hr;
         if (type != TASK_ACTION_EXEC)
@@ -399,12 +383,21 @@ public:
     }
     FAKE_UNUSED(Actions, Remove, VARIANT)
     FAKE_UNUSED(Actions, Clear, void)
-    FAKE_UNUSED(Actions, get_Context, BSTR*)
-    FAKE_PUT_TEXT(Actions, put_Context)
+    FAKE_TEXT_PROPERTY(Actions, Context)
 
 private:
     FakeExecAction* exec_ = nullptr;
 };
+
+// get_<Part> hands out the definition's own part (a new reference); put_<Part> logs whether the
+// part given back is that same object ("own"), another one ("other") or none ("<null>").
+#define FAKE_DEFINITION_PART(Part, I, member)                                   \
+    HRESULT STDMETHODCALLTYPE get_##Part(I** part) override {                   \
+        return Hand(FAKE_NAME(Definition, get_##Part), member, part);           \
+    }                                                                           \
+    HRESULT STDMETHODCALLTYPE put_##Part(I* part) override {                    \
+        return Answer({FAKE_NAME(Definition, put_##Part), Same(part, member)}); \
+    }
 
 class FakeDefinition : public fakes::DispatchObject<ITaskDefinition> {
 public:
@@ -423,48 +416,18 @@ public:
     }
     const FakeActions& Actions() const { return *actions_; }
 
-    HRESULT STDMETHODCALLTYPE get_RegistrationInfo(IRegistrationInfo** info) override {
-        return Hand(L"Definition.get_RegistrationInfo", info_, info);
-    }
-    HRESULT STDMETHODCALLTYPE put_RegistrationInfo(IRegistrationInfo* info) override {
-        return Answer({L"Definition.put_RegistrationInfo", Same(info, info_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Triggers(ITriggerCollection** triggers) override {
-        return Hand(L"Definition.get_Triggers", triggers_, triggers);
-    }
-    HRESULT STDMETHODCALLTYPE put_Triggers(ITriggerCollection* triggers) override {
-        return Answer({L"Definition.put_Triggers", Same(triggers, triggers_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Settings(ITaskSettings** settings) override {
-        return Hand(L"Definition.get_Settings", settings_, settings);
-    }
-    HRESULT STDMETHODCALLTYPE put_Settings(ITaskSettings* settings) override {
-        return Answer({L"Definition.put_Settings", Same(settings, settings_)});
-    }
-    FAKE_UNUSED(Definition, get_Data, BSTR*)
-    FAKE_PUT_TEXT(Definition, put_Data)
-    HRESULT STDMETHODCALLTYPE get_Principal(IPrincipal** principal) override {
-        return Hand(L"Definition.get_Principal", principal_, principal);
-    }
-    HRESULT STDMETHODCALLTYPE put_Principal(IPrincipal* principal) override {
-        return Answer({L"Definition.put_Principal", Same(principal, principal_)});
-    }
-    HRESULT STDMETHODCALLTYPE get_Actions(IActionCollection** actions) override {
-        return Hand(L"Definition.get_Actions", actions_, actions);
-    }
-    HRESULT STDMETHODCALLTYPE put_Actions(IActionCollection* actions) override {
-        return Answer({L"Definition.put_Actions", Same(actions, actions_)});
-    }
-    FAKE_UNUSED(Definition, get_XmlText, BSTR*)
-    FAKE_PUT_TEXT(Definition, put_XmlText)
+    FAKE_DEFINITION_PART(RegistrationInfo, IRegistrationInfo, info_)
+    FAKE_DEFINITION_PART(Triggers, ITriggerCollection, triggers_)
+    FAKE_DEFINITION_PART(Settings, ITaskSettings, settings_)
+    FAKE_TEXT_PROPERTY(Definition, Data)
+    FAKE_DEFINITION_PART(Principal, IPrincipal, principal_)
+    FAKE_DEFINITION_PART(Actions, IActionCollection, actions_)
+    FAKE_TEXT_PROPERTY(Definition, XmlText)
 
 private:
     template <typename I, typename T>
     static HRESULT Hand(const wchar_t* call, T* part, I** out) {
-        if (!out)
-            return E_POINTER;
-        *out = nullptr;
-        const HRESULT hr = Answer({call});
+        const HRESULT hr = BeginHandOut(out, {call});
         if (FAILED(hr))
             return hr;
         part->AddRef();
@@ -485,14 +448,17 @@ private:
 
 // ---- registered tasks, folders, the service ----------------------------------------------------
 
-class FakeRegisteredTask : public fakes::DispatchObject<IRegisteredTask> {
+// A folder or a registered task: known by its full path, named by its last part (the root
+// folder "\\" by itself).
+template <typename I>
+class FakePathObject : public fakes::DispatchObject<I> {
 public:
-    explicit FakeRegisteredTask(std::wstring path) : path_(std::move(path)) {}
+    explicit FakePathObject(std::wstring path) : path_(std::move(path)) {}
 
     HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
         if (!name)
             return E_POINTER;
-        *name = Copy(path_.substr(path_.find_last_of(L'\\') + 1));
+        *name = Copy(path_ == L"\\" ? path_ : path_.substr(path_.find_last_of(L'\\') + 1));
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override {
@@ -501,6 +467,15 @@ public:
         *path = Copy(path_);
         return S_OK;
     }
+
+protected:
+    const std::wstring path_;
+};
+
+class FakeRegisteredTask : public FakePathObject<IRegisteredTask> {
+public:
+    using FakePathObject::FakePathObject;
+
     FAKE_UNUSED(RegisteredTask, get_State, TASK_STATE*)
     FAKE_UNUSED(RegisteredTask, get_Enabled, VARIANT_BOOL*)
     FAKE_UNUSED(RegisteredTask, put_Enabled, VARIANT_BOOL)
@@ -517,32 +492,14 @@ public:
     FAKE_UNUSED(RegisteredTask, SetSecurityDescriptor, BSTR, LONG)
     FAKE_UNUSED(RegisteredTask, Stop, LONG)
     FAKE_UNUSED(RegisteredTask, GetRunTimes, const LPSYSTEMTIME, const LPSYSTEMTIME, DWORD*, LPSYSTEMTIME*)
-
-private:
-    std::wstring path_;
 };
 
-class FakeFolder : public fakes::DispatchObject<ITaskFolder> {
+class FakeFolder : public FakePathObject<ITaskFolder> {
 public:
-    explicit FakeFolder(std::wstring path) : path_(std::move(path)) {}
+    using FakePathObject::FakePathObject;
 
-    HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) override {
-        if (!name)
-            return E_POINTER;
-        *name = Copy(path_ == L"\\" ? path_ : path_.substr(path_.find_last_of(L'\\') + 1));
-        return S_OK;
-    }
-    HRESULT STDMETHODCALLTYPE get_Path(BSTR* path) override {
-        if (!path)
-            return E_POINTER;
-        *path = Copy(path_);
-        return S_OK;
-    }
     HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override {
-        if (!folder)
-            return E_POINTER;
-        *folder = nullptr;
-        const HRESULT hr = Answer({L"Folder.GetFolder", path_, Text(path)});
+        const HRESULT hr = BeginHandOut(folder, {L"Folder.GetFolder", path_, Text(path)});
         if (FAILED(hr))
             return hr;
         const std::wstring full = Resolve(path_, Text(path));
@@ -587,10 +544,7 @@ public:
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetTask(BSTR path, IRegisteredTask** task) override {
-        if (!task)
-            return E_POINTER;
-        *task = nullptr;
-        const HRESULT hr = Answer({L"Folder.GetTask", path_, Text(path)});
+        const HRESULT hr = BeginHandOut(task, {L"Folder.GetTask", path_, Text(path)});
         if (FAILED(hr))
             return hr;
         Store store = Load();
@@ -649,18 +603,12 @@ public:
     }
     FAKE_UNUSED(Folder, GetSecurityDescriptor, LONG, BSTR*)
     FAKE_UNUSED(Folder, SetSecurityDescriptor, BSTR, LONG)
-
-private:
-    std::wstring path_;
 };
 
 class FakeService : public fakes::DispatchObject<ITaskService> {
 public:
     HRESULT STDMETHODCALLTYPE GetFolder(BSTR path, ITaskFolder** folder) override {
-        if (!folder)
-            return E_POINTER;
-        *folder = nullptr;
-        const HRESULT hr = Answer({L"Service.GetFolder", Text(path)});
+        const HRESULT hr = BeginHandOut(folder, {L"Service.GetFolder", Text(path)});
         if (FAILED(hr))
             return hr;
         if (!connected_)
@@ -672,10 +620,7 @@ public:
     }
     FAKE_UNUSED(Service, GetRunningTasks, LONG, IRunningTaskCollection**)
     HRESULT STDMETHODCALLTYPE NewTask(DWORD flags, ITaskDefinition** definition) override {
-        if (!definition)
-            return E_POINTER;
-        *definition = nullptr;
-        const HRESULT hr = Answer({L"Service.NewTask", Number(flags)});
+        const HRESULT hr = BeginHandOut(definition, {L"Service.NewTask", Number(flags)});
         if (FAILED(hr))
             return hr;
         if (!connected_)

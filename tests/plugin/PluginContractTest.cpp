@@ -23,11 +23,7 @@ std::wstring Str(const wchar_t* text) {
     return text ? text : L"<null>";
 }
 
-std::wstring WindowText(HWND hwnd) {
-    wchar_t text[256] = {};
-    GetWindowTextW(hwnd, text, 255);
-    return text;
-}
+using testsupport::WindowText;
 
 class PluginContract : public testing::Test {
 protected:

@@ -1,19 +1,22 @@
 #include "Desktop.h"
 
+#include <shlobj.h>
+
+#include <cmath>
 #include <cstdio>
 #include <cwctype>
 
+#include "KnownScreen.h"
 #include "TestSupport.h"
+#include "common/RegistryNames.h"
+#include "framework/UniqueHandle.h"
 #include "framework/WindowSearch.h"
 
 namespace e2e {
 
 void Xdo(const std::wstring& args) {
     const std::wstring marker = testsupport::UniqueHostPath(L"snip-xdo");
-    std::wstring windowsMarker = L"Z:" + marker;
-    for (wchar_t& c : windowsMarker)
-        if (c == L'/')
-            c = L'\\';
+    const std::wstring windowsMarker = testsupport::WindowsPathOf(marker);
     testsupport::RunUnix(L"/usr/bin/xdotool " + args + L" exec --sync /usr/bin/touch " + marker);
     Poll([&] { return testsupport::FileExists(windowsMarker); }, 10000);
     DeleteFileW(windowsMarker.c_str());
@@ -116,6 +119,82 @@ HWND EditWindow() {
 
 HWND ToolWindow() {
     return winsearch::FindTopLevelWindowWithProp(L"Snipora_ToolWindow");
+}
+
+bool FreshStart() {
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    testsupport::RunAndWait(Snipora(), L"/HaltAll");
+    if (!Poll([] { return !ClipWindow() && !EditWindow(); }, 10000))
+        return false;
+    testsupport::DeleteRegistryTree(regnames::kRoot);
+    return true;
+}
+
+bool WaitForClip() {
+    if (!testsupport::WaitFor([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000))
+        return false;
+    testsupport::Pause(300);  // let the X server show it
+    return true;
+}
+
+bool WaitForClipEnd() {
+    if (!testsupport::WaitFor([] { return !Visible(ClipWindow()); }, 10000))
+        return false;
+    // The known picture under the clip window is drawn again by this thread before anything
+    // reads the screen (or a new clip captures it). Covered or inverted, it is given a second.
+    testsupport::WaitFor([] { return KnownScreen::IsShown(); }, 1000);
+    return true;
+}
+
+HWND CanvasOf(HWND edit) {
+    return edit ? FindWindowExW(edit, nullptr, L"#32770", nullptr) : nullptr;
+}
+
+HWND FindBoxWithButton(int id) {
+    struct Search {
+        int id;
+        HWND found;
+    } search{id, nullptr};
+    EnumWindows(
+        [](HWND hwnd, LPARAM param) -> BOOL {
+            auto* s = reinterpret_cast<Search*>(param);
+            wchar_t cls[16] = {};
+            GetClassNameW(hwnd, cls, 16);
+            // The file dialog (with its name field 1152) is no box; its prompts share its title.
+            if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(hwnd) || hwnd == EditWindow() ||
+                GetDlgItem(hwnd, 1152) || !GetDlgItem(hwnd, s->id))
+                return TRUE;
+            s->found = hwnd;
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+std::wstring Pictures() {
+    wchar_t path[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_MYPICTURES | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, path);
+    return path;
+}
+
+void SetDpi(DWORD dpi) {
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, L"Control Panel\\Desktop", 0, KEY_SET_VALUE, key.put()) == ERROR_SUCCESS)
+        RegSetValueExW(key.get(), L"LogPixels", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dpi), sizeof(dpi));
+}
+
+bool IsCoveredBy(uint32_t got, uint32_t original, uint32_t colour) {
+    for (int shift : {0, 8, 16}) {
+        const double expected =
+            ((original >> shift) & 0xFF) * (95.0 / 255.0) + ((colour >> shift) & 0xFF) * (160.0 / 255.0);
+        if (std::fabs(static_cast<double>((got >> shift) & 0xFF) - expected) > 1.01)
+            return false;
+    }
+    return true;
+}
+
+bool IsMasked(uint32_t got, uint32_t original) {
+    return IsCoveredBy(got, original, 0xFFFFFF);
 }
 
 }  // namespace e2e

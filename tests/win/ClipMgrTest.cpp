@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/ClipGeometry.h"
+#include "ClipOverKnownScreen.h"
 #include "GdiHandleHog.h"
 #include "KnownScreen.h"
 #include "TestSupport.h"
@@ -24,26 +25,8 @@ uint32_t PixelAt(Gdiplus::Bitmap* bitmap, int x, int y) {
     return c.GetValue();
 }
 
-class ClipMgrTest : public testing::Test {
+class ClipMgrTest : public ClipOverKnownScreen {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession; }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
-    void SetUp() override {
-        testsupport::DeleteRegistryTree(regnames::kRoot);
-        screen_ = std::make_unique<KnownScreen>();
-        ASSERT_TRUE(clip_.Prepare());
-        WindowDc dc(screen_->hwnd());
-        clip_.BuildOverlay(dc.get());
-    }
-    void TearDown() override {
-        clip_.Reset();
-        screen_.reset();
-        testsupport::DeleteRegistryTree(regnames::kRoot);
-    }
-
     // A drag as the clip window performs it: down, moves, then Track and up at the release.
     void Drag(ClipShape type, std::initializer_list<POINT> points) {
         clip_.SetClipType(type);
@@ -58,10 +41,6 @@ protected:
         clip_.Track(last.x, last.y);
         clip_.Strategy()->OnButtonUp(last.x, last.y);
     }
-
-    static inline GdiplusSession* gdiplus_ = nullptr;
-    std::unique_ptr<KnownScreen> screen_;
-    CClipMgr clip_;
 };
 
 TEST_F(ClipMgrTest, CaptureEqualsThePrimaryScreenPixelForPixel) {

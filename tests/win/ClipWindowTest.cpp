@@ -15,13 +15,8 @@
 
 namespace {
 
-class ClipWindow : public testing::Test {
+class ClipWindow : public testsupport::GdiplusSuite {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession; }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
     void SetUp() override {
         testsupport::DeleteRegistryTree(regnames::kRoot);
         screen_ = std::make_unique<KnownScreen>();
@@ -40,7 +35,6 @@ protected:
     }
     void Launch() { SendMessageW(window_.hwnd(), WM_CLIP_LAUNCH, kClipLaunchWParam, kClipLaunchLParam); }
 
-    static inline GdiplusSession* gdiplus_ = nullptr;
     std::unique_ptr<KnownScreen> screen_;
     CClipMgr clip_;
     CSnipwerkDlg window_;  // after the clip manager it points to

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "ClipOverKnownScreen.h"
 #include "KnownScreen.h"
 #include "ScreenPixels.h"
 #include "TestSupport.h"
@@ -87,19 +88,12 @@ private:
     HWND hwnd_ = nullptr;
 };
 
-class EditCanvasTest : public testing::Test {
+class EditCanvasTest : public ClipOverKnownScreen {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession; }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
     void SetUp() override {
-        testsupport::DeleteRegistryTree(regnames::kRoot);
-        screen_ = std::make_unique<KnownScreen>();
-        ASSERT_TRUE(clip_.Prepare());
-        WindowDc dc(screen_->hwnd());
-        clip_.BuildOverlay(dc.get());
+        ClipOverKnownScreen::SetUp();
+        if (HasFatalFailure())
+            return;
         host_ = std::make_unique<Host>();
         ASSERT_TRUE(canvas_.CreateChild(host_->hwnd()));
         SetWindowPos(canvas_.hwnd(), nullptr, 0, 0, 600, 360, SWP_NOZORDER | SWP_SHOWWINDOW);
@@ -107,9 +101,7 @@ protected:
     void TearDown() override {
         canvas_.Destroy();
         host_.reset();
-        clip_.Reset();
-        screen_.reset();
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ClipOverKnownScreen::TearDown();
     }
 
     // A rectangle clip handed over as the dialog does it.
@@ -128,9 +120,6 @@ protected:
 
     LPARAM At(POINT p) { return MAKELPARAM(p.x, p.y); }
 
-    static inline GdiplusSession* gdiplus_ = nullptr;
-    std::unique_ptr<KnownScreen> screen_;
-    CClipMgr clip_;
     std::unique_ptr<Host> host_;
     CEditChildWnd canvas_;
 };

@@ -133,13 +133,8 @@ std::wstring MakeFolder(const wchar_t* name) {
     return folder;
 }
 
-class OutputMgrTest : public testing::Test {
+class OutputMgrTest : public testsupport::GdiplusSuite {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession(); }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
     void SetUp() override {
         source_ = MakeComposedEllipse();
         output_.SetSource(source_.get(), kClip);
@@ -169,12 +164,10 @@ protected:
         return lines;
     }
 
-    static GdiplusSession* gdiplus_;
     std::unique_ptr<Gdiplus::Bitmap> source_;
     COutputMgr output_;
     std::wstring folder_;
 };
-GdiplusSession* OutputMgrTest::gdiplus_ = nullptr;
 
 TEST_F(OutputMgrTest, EncodersAreFoundByTheirExactMimeType) {
     CLSID clsid{};

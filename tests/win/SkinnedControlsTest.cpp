@@ -4,6 +4,7 @@
 
 #include "ScreenPixels.h"
 #include "SkinnedControlsTestIds.h"
+#include "TestSupport.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
@@ -94,13 +95,8 @@ private:
     UniqueFont font_;
 };
 
-class SkinnedControls : public testing::Test {
+class SkinnedControls : public testsupport::GdiplusSuite {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession(); }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
     void SetUp() override {
         MovePointer(1000, 700);  // away from every control
         dialog_ = std::make_unique<CSkinTestDialog>();
@@ -124,10 +120,8 @@ protected:
         return Difference(shown, 0, 0, Reference(id, kImageWidth, kImageHeight, kWhite));
     }
 
-    static GdiplusSession* gdiplus_;
     std::unique_ptr<CSkinTestDialog> dialog_;
 };
-GdiplusSession* SkinnedControls::gdiplus_ = nullptr;
 
 TEST_F(SkinnedControls, ButtonShowsTheImageOfEachState) {
     CNormalButton& button = dialog_->images;

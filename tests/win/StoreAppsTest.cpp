@@ -46,16 +46,7 @@ bool ComInitialised() {
 }
 
 std::wstring TempPath(const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    ASSERT_TRUE(file && WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
+    return testsupport::TempFolder() + name;
 }
 
 TEST(StoreAppsUnderWine, NothingIsInstalledAndActivationDoesNothing) {
@@ -190,15 +181,15 @@ TEST_F(Activation, AThreadInASingleThreadedApartmentStillActivates) {
 
 TEST(NoteAnytimeArgument, IsSetPngAndTheFilesBase64OrNothingBehindIt) {
     const std::wstring path = TempPath(L"snip-note-argument.png");
-    WriteBytes(path, "foobar");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, "foobar"));
     EXPECT_EQ(NoteAnytimeArgument(path), L"/setpng:Zm9vYmFy");
-    WriteBytes(path, std::string("\x00\xff\x10\x80", 4));
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, std::string("\x00\xff\x10\x80", 4)));
     EXPECT_EQ(NoteAnytimeArgument(path), L"/setpng:AP8QgA==");
-    WriteBytes(path, "");
+    ASSERT_TRUE(testsupport::WriteFileBytes(path, ""));
     EXPECT_EQ(NoteAnytimeArgument(path), L"/setpng:");
     {
         // Unreadable: another process holds it open without sharing.
-        WriteBytes(path, "foobar");
+        ASSERT_TRUE(testsupport::WriteFileBytes(path, "foobar"));
         UniqueFileHandle locked(
             CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(locked);
@@ -219,7 +210,7 @@ protected:
 
 TEST_F(SendToNote, ElevatedRegistersTheTaskAndActivatesNothing) {
     const std::wstring png = TempPath(L"snip-send.png");
-    WriteBytes(png, "foobar");
+    ASSERT_TRUE(testsupport::WriteFileBytes(png, "foobar"));
     SendPngToNoteAnytime(png);
     EXPECT_EQ(fakes_.Calls(L"Folder.RegisterTaskDefinition").size(), 1u);
     EXPECT_TRUE(fakes_.Calls(L"ActivationManager").empty());
@@ -228,7 +219,7 @@ TEST_F(SendToNote, ElevatedRegistersTheTaskAndActivatesNothing) {
 
 TEST_F(SendToNote, UnelevatedActivatesNoteAnytimeWithThePngAndRegistersNothing) {
     const std::wstring png = TempPath(L"snip-send.png");
-    WriteBytes(png, "foobar");
+    ASSERT_TRUE(testsupport::WriteFileBytes(png, "foobar"));
     {
         testsupport::UnelevatedThread unelevated;
         ASSERT_TRUE(unelevated.ok());

@@ -64,13 +64,8 @@ void Click(POINT at) {
     Pump(300);
 }
 
-class ToolWindow : public testing::Test {
+class ToolWindow : public testsupport::GdiplusSuite {
 protected:
-    static void SetUpTestSuite() { gdiplus_ = new GdiplusSession(); }
-    static void TearDownTestSuite() {
-        delete gdiplus_;
-        gdiplus_ = nullptr;
-    }
     void SetUp() override {
         testsupport::DeleteRegistryTree(regnames::kStartup);
         MovePointer(10, 700);
@@ -100,11 +95,9 @@ protected:
         return text;
     }
 
-    static GdiplusSession* gdiplus_;
     CShapeTarget target_;
     std::unique_ptr<CToolWnd> tool_;
 };
-GdiplusSession* ToolWindow::gdiplus_ = nullptr;
 
 TEST_F(ToolWindow, OpensWithTheStoredShapeAndTellsTheTarget) {
     struct Case {

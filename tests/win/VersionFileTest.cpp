@@ -13,16 +13,7 @@
 namespace {
 
 std::wstring TempPath(const wchar_t* name) {
-    wchar_t folder[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, folder);
-    return std::wstring(folder) + name;
-}
-
-void WriteBytes(const std::wstring& path, const std::string& bytes) {
-    UniqueFileHandle file(
-        CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    DWORD written = 0;
-    WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+    return testsupport::TempFolder() + name;
 }
 
 struct FileCase {
@@ -38,7 +29,7 @@ protected:
 };
 
 TEST_P(VersionFileTest, ReadsTheFirstLineAndTheInstalledVersion) {
-    WriteBytes(path_, GetParam().bytes);
+    ASSERT_TRUE(testsupport::WriteFileBytes(path_, GetParam().bytes));
     EXPECT_EQ(versionfile::ReadCurrentVersion(path_), GetParam().current);
     EXPECT_EQ(versionfile::ReadInstalledVersion(path_), GetParam().installed);
 }
