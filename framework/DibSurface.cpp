@@ -1,5 +1,7 @@
 #include "framework/DibSurface.h"
 
+#include <utility>
+
 bool DibSurface::Create(int width, int height, GdiplusView gdiplus) {
     Reset();
     if (width <= 0 || height <= 0 || static_cast<long long>(width) * height > (1LL << 28))
@@ -31,21 +33,49 @@ bool DibSurface::Create(int width, int height, GdiplusView gdiplus) {
     width_ = width;
     height_ = height;
     gdiplus_ = gdiplus;
-    if (gdiplus != GdiplusView::None) {
-        const Gdiplus::PixelFormat format = gdiplus == GdiplusView::Rgb ? PixelFormat32bppRGB : PixelFormat32bppARGB;
-        bitmap_.reset(new Gdiplus::Bitmap(width, height, width * 4, format, static_cast<BYTE*>(bits)));
-        if (!bitmap_ || bitmap_->GetLastStatus() != Gdiplus::Ok) {
-            Reset();
-            return false;
-        }
+    if (!MakeGdiplusView()) {
+        Reset();
+        return false;
+    }
+    return true;
+}
+
+bool DibSurface::MakeGdiplusView() {
+    if (gdiplus_ == GdiplusView::None || bitmap_)
+        return true;
+    const Gdiplus::PixelFormat format = gdiplus_ == GdiplusView::Rgb ? PixelFormat32bppRGB : PixelFormat32bppARGB;
+    bitmap_.reset(new Gdiplus::Bitmap(width_, height_, width_ * 4, format, reinterpret_cast<BYTE*>(bits_)));
+    if (!bitmap_ || bitmap_->GetLastStatus() != Gdiplus::Ok) {
+        bitmap_.reset();
+        return false;
     }
     return true;
 }
 
 bool DibSurface::CreateOrKeep(int width, int height, GdiplusView gdiplus) {
-    if (dib_ && width == width_ && height == height_ && gdiplus == gdiplus_)
-        return true;
+    if (dib_ && width == width_ && height == height_ && gdiplus == gdiplus_) {
+        if (MakeGdiplusView())  // after DropGdiplusView
+            return true;
+        Reset();
+        return false;
+    }
     return Create(width, height, gdiplus);
+}
+
+void DibSurface::DropGdiplusView() {
+    bitmap_.reset();
+}
+
+void DibSurface::Swap(DibSurface& other) noexcept {
+    std::swap(section_, other.section_);
+    std::swap(dib_, other.dib_);
+    std::swap(bits_, other.bits_);
+    std::swap(width_, other.width_);
+    std::swap(height_, other.height_);
+    std::swap(gdiplus_, other.gdiplus_);
+    std::swap(bitmap_, other.bitmap_);
+    std::swap(dc_, other.dc_);
+    std::swap(previous_, other.previous_);
 }
 
 void DibSurface::Reset() {

@@ -32,6 +32,11 @@ public:
     // and DC included. Memory that has been written once costs nothing to write again, while
     // fresh pages are paid for on first touch (tens of ms per screenful on some machines).
     bool CreateOrKeep(int width, int height, GdiplusView gdiplus = GdiplusView::Argb);
+    // Deletes the GDI+ bitmap over the pixels and keeps the rest (pixels, DIB, DC): what is left
+    // no longer depends on a GDI+ session, so it may be kept beyond one. Bitmap() is null until
+    // CreateOrKeep of the same size and view makes the GDI+ bitmap again, over the same pixels.
+    void DropGdiplusView();
+    void Swap(DibSurface& other) noexcept;
     void Reset();
 
     explicit operator bool() const { return static_cast<bool>(dib_); }
@@ -44,6 +49,8 @@ public:
     HDC Dc();
 
 private:
+    bool MakeGdiplusView();  // for gdiplus_, when there is none; false when GDI+ cannot make it
+
     UniqueKernelHandle section_;  // the pixels' memory (see Create)
     UniqueBitmap dib_;
     uint32_t* bits_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -38,6 +39,19 @@ bool SameRect(const RECT& a, const RECT& b) {
 
 ClipRect ToClip(const RECT& r) {
     return ClipRect{r.left, r.top, r.right, r.bottom};
+}
+
+// The back buffer of the last canvas, kept for the next one: the resident program opens the
+// editor after every clip, and fresh memory costs far more the first time it is written than
+// after (see bench/README.md), so a kept buffer of the same size spares the first paint that
+// wait. One at most, without its GDI+ bitmap (the GDI+ session may end before the next open),
+// and none larger than a full HD screen's pixels, so that an editor maximized on a large screen
+// leaves nothing big behind while the program waits. Guarded: canvases may live on any thread.
+constexpr long long kSparePixels = 1920LL * 1080;
+std::mutex g_spareMutex;
+DibSurface& SpareBackBuffer() {
+    static DibSurface* spare = new DibSurface;  // never destroyed: nothing to do at exit
+    return *spare;
 }
 
 }  // namespace
@@ -204,9 +218,23 @@ bool CEditChildWnd::EnsureBackBuffer() {
     RECT client{};
     GetClientRect(hwnd(), &client);
     const int w = std::max<int>(client.right, 1), h = std::max<int>(client.bottom, 1);
-    if (back_ && back_.Width() == w && back_.Height() == h)
+    if (back_ && back_.Width() == w && back_.Height() == h && back_.Bitmap())
         return back_.Dc() != nullptr;
-    return back_.Create(w, h, DibSurface::GdiplusView::Rgb) && back_.Dc();
+    if (!back_) {
+        const std::lock_guard<std::mutex> lock(g_spareMutex);
+        back_.Swap(SpareBackBuffer());
+    }
+    // Every paint fills the whole buffer first: what a kept buffer still shows is never seen.
+    return back_.CreateOrKeep(w, h, DibSurface::GdiplusView::Rgb) && back_.Dc();
+}
+
+void CEditChildWnd::KeepBackBuffer() {
+    if (back_ && static_cast<long long>(back_.Width()) * back_.Height() <= kSparePixels) {
+        back_.DropGdiplusView();
+        const std::lock_guard<std::mutex> lock(g_spareMutex);
+        back_.Swap(SpareBackBuffer());
+    }
+    back_.Reset();  // the one kept before, or a buffer too large to keep
 }
 
 void CEditChildWnd::DrawFrame(const RECT& r) {
@@ -525,7 +553,7 @@ std::optional<LRESULT> CEditChildWnd::HandleMessage(UINT msg, WPARAM wParam, LPA
         }
         return std::nullopt;
     case WM_DESTROY:
-        back_.Reset();
+        KeepBackBuffer();
         return std::nullopt;
     default:
         return std::nullopt;

@@ -81,6 +81,8 @@ private:
     POINT ClientToImage(int px, int py) const;
     void UpdateScrollBars();
     bool EnsureBackBuffer();
+    // Hands the back buffer over to the next canvas (see SpareBackBuffer), or frees it.
+    void KeepBackBuffer();
     void RenderView();
     void DrawFrame(const RECT& imageRect);
     void BlitNow();

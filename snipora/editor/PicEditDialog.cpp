@@ -360,39 +360,32 @@ void CPicEditDialog::RememberWindowRect(const RECT& rect) {
 }
 
 void CPicEditDialog::BuildBackground() {
-    backgroundStale_ = true;
     zoomBoxBrush_.reset();
     statusBrush_.reset();
 }
 
-bool CPicEditDialog::EnsureBackground() {
+void CPicEditDialog::PaintBackground(HDC dc) {
+    // Two flat areas that do not overlap, filled straight into the paint DC: nothing is drawn
+    // twice, so nothing flickers, and no window-sized bitmap has to be allocated and touched at
+    // every open (fresh memory is what the first paint would wait for).
     RECT window{};
     GetWindowRect(hwnd(), &window);
     const int w = std::max<int>(window.right - window.left, 1), h = std::max<int>(window.bottom - window.top, 1);
-    if (!backgroundStale_ && background_ && background_.Width() == w && background_.Height() == h)
-        return true;
-    if ((!background_ || background_.Width() != w || background_.Height() != h) &&
-        !background_.Create(w, h, DibSurface::GdiplusView::None))
-        return false;
-    HDC dc = background_.Dc();
-    if (!dc)
-        return false;
-    backgroundStale_ = false;
     const bool highContrast = HighContrast();
-    RECT all{0, 0, w, h};
-    UniqueBrush toolbar(CreateSolidBrush(highContrast ? GetSysColor(COLOR_WINDOW) : kToolbarColour));
-    FillRect(dc, &all, toolbar.get());
     const LayoutBox content = Box(IDS_LAYOUT_EDIT_CONTENT);
-    RECT lower{content.x, MulDiv(layout::ParseStrict(res::LoadStr(IDS_LAYOUT_EDIT_CONTENT)).y, dpiX_, 96), w, h};
+    const RECT lower{content.x, MulDiv(layout::ParseStrict(res::LoadStr(IDS_LAYOUT_EDIT_CONTENT)).y, dpiX_, 96), w, h};
+    UniqueBrush toolbar(CreateSolidBrush(highContrast ? GetSysColor(COLOR_WINDOW) : kToolbarColour));
+    const RECT above{0, 0, w, std::min<LONG>(std::max<LONG>(lower.top, 0), h)};
+    const RECT left{0, above.bottom, std::min<LONG>(std::max<LONG>(lower.left, 0), w), h};
+    FillRect(dc, &above, toolbar.get());
+    FillRect(dc, &left, toolbar.get());
     UniqueBrush light(CreateSolidBrush(highContrast ? GetSysColor(COLOR_BTNFACE) : kContentColour));
     FillRect(dc, &lower, light.get());
-    return true;
 }
 
 void CPicEditDialog::OnPaint() {
     PaintDc paint(hwnd());
-    if (EnsureBackground())
-        BitBlt(paint.get(), 0, 0, background_.Width(), background_.Height(), background_.Dc(), 0, 0, SRCCOPY);
+    PaintBackground(paint.get());
     UniqueHandle<GdiObjectTraits> pen(CreatePen(PS_SOLID, 1, GetSysColor(COLOR_ACTIVECAPTION)));
     SelectedObject selected(paint.get(), pen.get());
     MoveToEx(paint.get(), static_cast<int>(separator_[0]), static_cast<int>(separator_[1]), nullptr);
@@ -904,7 +897,6 @@ std::optional<LRESULT> CPicEditDialog::HandleMessage(UINT msg, WPARAM wParam, LP
     case WM_DESTROY:
         KillTimer(hwnd(), kStatusTimer);
         monitorRegister_.reset();
-        background_.Reset();
         zoomBoxBrush_.reset();
         statusBrush_.reset();
         return std::nullopt;

@@ -5,7 +5,6 @@
 
 #include "base/ClipGeometry.h"
 #include "base/LayoutRect.h"
-#include "framework/DibSurface.h"
 #include "framework/Dialog.h"
 #include "framework/GdiplusSession.h"
 #include "framework/UniqueHandle.h"
@@ -67,7 +66,7 @@ private:
     void AnchorRightGroup(int width);
     void FitToScreen();
     void BuildBackground();
-    bool EnsureBackground();
+    void PaintBackground(HDC dc);
     void CenterOnDesktop();
     void RememberWindowRect();
     void RememberWindowRect(const RECT& rect);
@@ -132,10 +131,6 @@ private:
     int initialScreenW_ = 0, initialScreenH_ = 0;
     float separator_[4] = {};
 
-    // The two-tone background at the window's size, painted at the first WM_PAINT after
-    // BuildBackground asked for it (the window is resized several times while it opens).
-    DibSurface background_;
-    bool backgroundStale_ = true;
     UniqueBrush zoomBoxBrush_, statusBrush_;
     HICON icon_ = nullptr;
 };

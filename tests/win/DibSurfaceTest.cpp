@@ -71,6 +71,50 @@ TEST(DibSurface, CreateOrKeepKeepsOnlyWhatFits) {
     EXPECT_FALSE(surface);
 }
 
+// The editor keeps its canvas's back buffer for the next canvas without the GDI+ bitmap, which
+// must not outlive its session: asked for again at the same size and view, it comes back over
+// the same pixels and draws there, in a new session; handed over by Swap, it moves whole.
+TEST(DibSurface, DroppedGdiplusBitmapComesBackOverTheSamePixels) {
+    DibSurface surface;
+    HBITMAP dib = nullptr;
+    HDC dc = nullptr;
+    {
+        GdiplusSession first;
+        ASSERT_TRUE(surface.CreateOrKeep(16, 8, DibSurface::GdiplusView::Rgb));
+        dib = surface.Dib();
+        dc = surface.Dc();
+        surface.View().at(3, 2) = 0xFF123456u;
+        surface.DropGdiplusView();
+        EXPECT_EQ(surface.Bitmap(), nullptr);
+        EXPECT_TRUE(surface) << "the pixels, the DIB and its DC stay";
+    }
+    GdiplusSession second;
+    ASSERT_TRUE(surface.CreateOrKeep(16, 8, DibSurface::GdiplusView::Rgb));
+    EXPECT_EQ(surface.Dib(), dib);
+    EXPECT_EQ(surface.Dc(), dc);
+    ASSERT_NE(surface.Bitmap(), nullptr);
+    EXPECT_EQ(surface.Bitmap()->GetPixelFormat(), PixelFormat32bppRGB);
+    Gdiplus::Color colour;
+    ASSERT_EQ(surface.Bitmap()->GetPixel(3, 2, &colour), Gdiplus::Ok);
+    EXPECT_EQ(colour.GetValue(), 0xFF123456u);
+    {
+        Gdiplus::Graphics graphics(surface.Bitmap());
+        Gdiplus::SolidBrush green(Gdiplus::Color(255, 0, 255, 0));
+        ASSERT_EQ(graphics.FillRectangle(&green, 10, 5, 2, 2), Gdiplus::Ok);
+    }
+    EXPECT_EQ(surface.View().at(11, 6) & 0x00FFFFFFu, 0x0000FF00u) << "GDI+ draws into the kept pixels";
+
+    DibSurface other;
+    other.Swap(surface);
+    EXPECT_FALSE(surface);
+    EXPECT_EQ(surface.Bitmap(), nullptr);
+    EXPECT_EQ(other.Dib(), dib);
+    EXPECT_EQ(other.Dc(), dc);
+    EXPECT_EQ(other.View().at(3, 2), 0xFF123456u);
+    other.Reset();
+    EXPECT_EQ(GetObjectType(dib), 0u);
+}
+
 TEST(DibSurface, RefusesSizesItCannotHold) {
     GdiplusSession gdiplus;
     DibSurface surface;

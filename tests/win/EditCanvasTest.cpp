@@ -199,3 +199,45 @@ TEST_F(EditCanvasTest, GestureHandlesAreClosedEvenWhenTheirInformationCannotBeRe
 }
 
 }  // namespace
+
+// A closed canvas leaves its back buffer to the next one: the next canvas of the same size
+// shows its own view in it, pixel for pixel what a canvas with a new buffer shows, never what
+// the closed one last showed (here the same clip scrolled elsewhere).
+TEST_F(EditCanvasTest, KeptBackBufferShowsOnlyTheNewCanvasView) {
+    SetWindowPos(host_->hwnd(), nullptr, 0, 0, 1240, 400, SWP_NOZORDER | SWP_NOMOVE);
+    HandOverRectangle({300, 200, 500, 300});
+    auto open = [&](CEditChildWnd& canvas) {
+        ASSERT_TRUE(canvas.CreateChild(host_->hwnd()));
+        SetWindowPos(canvas.hwnd(), nullptr, 620, 0, 600, 360, SWP_NOZORDER | SWP_SHOWWINDOW);
+        canvas.SetClipManager(&clip_);
+        canvas.HandOver({300, 200, 500, 300}, clip_.ResultImage(), ClipShape::Rectangle);
+        canvas.SaveZoomAnchor(false);
+        canvas.RecenterOnClip();
+        UpdateWindow(canvas.hwnd());
+    };
+    {
+        CEditChildWnd closed;
+        open(closed);
+        for (int i = 0; i < 3; ++i) {
+            SendMessageW(closed.hwnd(), WM_VSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+            SendMessageW(closed.hwnd(), WM_HSCROLL, MAKEWPARAM(SB_PAGEDOWN, 0), 0);
+        }
+        UpdateWindow(closed.hwnd());
+        ASSERT_NE(closed.ScrollPosition().y, canvas_.ScrollPosition().y);
+        closed.Destroy();
+    }
+    CEditChildWnd next;
+    open(next);
+    ASSERT_EQ(next.ScrollPosition().x, canvas_.ScrollPosition().x);
+    ASSERT_EQ(next.ScrollPosition().y, canvas_.ScrollPosition().y);
+    const screenpixels::Pixels fresh = screenpixels::CaptureClient(canvas_.hwnd());
+    const screenpixels::Pixels kept = screenpixels::CaptureClient(next.hwnd());
+    ASSERT_EQ(kept.width, fresh.width);
+    ASSERT_EQ(kept.height, fresh.height);
+    ASSERT_GT(fresh.width, 0);
+    int differing = 0;
+    for (size_t i = 0; i < fresh.data.size(); ++i)
+        differing += fresh.data[i] != kept.data[i];
+    EXPECT_EQ(differing, 0);
+    next.Destroy();
+}
