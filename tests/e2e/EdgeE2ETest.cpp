@@ -195,13 +195,27 @@ protected:
         testsupport::RunAndWait(Snipora(), L"/HaltAll");
         resident_.Wait(10000);
         picture_.reset();
-        const std::wstring library = testsupport::BinFolder() + L"Cutout.dll";
-        MoveFileExW((library + L".away").c_str(), library.c_str(), 0);
+        if (!privateCopy_.empty()) {
+            DeleteFileW(privateCopy_.c_str());
+            RemoveDirectoryW(privateCopy_.substr(0, privateCopy_.find_last_of(L'\\')).c_str());
+        }
+    }
+
+    // Runs Snipora from a folder of its own without Cutout.dll beside it. (The build's folder is
+    // shared with test programs running at the same time: its library is never moved away.)
+    void UseCopyWithoutLibrary() {
+        const std::wstring folder =
+            testsupport::TempFolder() + L"snip-edge-no-cutout-" + std::to_wstring(GetCurrentProcessId());
+        CreateDirectoryW(folder.c_str(), nullptr);
+        privateCopy_ = folder + L"\\Snipora.exe";
+        ASSERT_TRUE(CopyFileW(Snipora().c_str(), privateCopy_.c_str(), FALSE));
+        ASSERT_FALSE(testsupport::FileExists(folder + L"\\Cutout.dll"));
+        program_ = privateCopy_;
     }
 
     // Starts Snipora, chooses Edge in the tool window and draws the lasso around the object.
     void CutWithLasso() {
-        ASSERT_TRUE(testsupport::Start(resident_, Snipora(), L""));
+        ASSERT_TRUE(testsupport::Start(resident_, program_, L""));
         ASSERT_TRUE(Poll([] { return Visible(ClipWindow()) && Visible(ToolWindow()); }, 15000));
         Sleep(300);
         HWND edge = GetDlgItem(ToolWindow(), kEdgeButton);
@@ -281,6 +295,8 @@ protected:
 
     std::unique_ptr<PictureThread> picture_;
     Child resident_;
+    std::wstring program_ = Snipora();
+    std::wstring privateCopy_;
     RECT clip_{};
     POINT offset_{};
 };
@@ -396,8 +412,7 @@ TEST_F(EdgeE2E, LassoCutsTheObjectBrushesRefineItUndoRestoresAndTheClipIsCopiedS
 }
 
 TEST_F(EdgeE2E, WithoutCutoutDllTheClipIsTheLassoShape) {
-    const std::wstring library = testsupport::BinFolder() + L"Cutout.dll";
-    ASSERT_TRUE(MoveFileExW(library.c_str(), (library + L".away").c_str(), 0));
+    ASSERT_NO_FATAL_FAILURE(UseCopyWithoutLibrary());
     ASSERT_NO_FATAL_FAILURE(CutWithLasso());
     const Image image = Copy();
     ASSERT_EQ(image.w, clip_.right - clip_.left);
