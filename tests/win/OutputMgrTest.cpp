@@ -658,7 +658,17 @@ TEST_F(OutputMgrTest, AHaltDuringASaveLetsTheSaveFinishAndStartsNoOther) {
     testsupport::Child child;
     ASSERT_TRUE(testsupport::Start(child, testsupport::TestFolder() + L"save_halt_child.exe",
                                    L"\"" + folder + L"\" " + instance));
-    ASSERT_TRUE(testsupport::WaitFor([&] { return testsupport::FileExists(folder_ + L"clip-1.PNG"); }, 30000));
+    // The halt is sent once the second save has its temporary file: between two saves it would
+    // find no save under way (and rightly start none).
+    const auto secondUnderWay = [&] {
+        if (!testsupport::FileExists(folder_ + L"clip-1.PNG") || testsupport::FileExists(folder_ + L"clip-2.PNG"))
+            return false;
+        for (const std::wstring& name : FilesIn(folder_))
+            if (name.rfind(L"~Snipora-save-", 0) == 0)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(testsupport::WaitFor(secondUnderWay, 30000));
     SetEvent(signaller.UserShutdownEvent());
     EXPECT_EQ(child.Wait(30000), 0u);
     ResetEvent(signaller.UserShutdownEvent());
