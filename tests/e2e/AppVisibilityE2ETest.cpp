@@ -79,9 +79,7 @@ private:
 class AppVisibilityE2E : public testing::Test {
 protected:
     void SetUp() override {
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         fakes::RemoveLeftoverRegistrations();
         const std::wstring folder = testsupport::TempFolder();
         state_ = folder + L"snip-appvis-state.txt";

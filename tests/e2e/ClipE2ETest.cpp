@@ -93,9 +93,7 @@ private:
 class ClipE2E : public testing::Test {
 protected:
     void SetUp() override {
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         screen_ = std::make_unique<KnownScreen>();
         ASSERT_TRUE(testsupport::Start(resident_, Snipora(), L""));
         ASSERT_TRUE(WaitForClip()) << "the first start begins a clip";

@@ -353,9 +353,7 @@ private:
 class ResidentE2E : public testing::Test {
 protected:
     void SetUp() override {
-        testsupport::RunAndWait(Snipora(), L"/HaltAll");
-        ASSERT_TRUE(testsupport::WaitFor([] { return !ClipWindow(); }, 10000));
-        testsupport::DeleteRegistryTree(regnames::kRoot);
+        ASSERT_TRUE(e2e::FreshStart());
         screen_ = std::make_unique<KnownScreen>();
     }
     void TearDown() override {
