@@ -169,7 +169,9 @@ protected:
 
     fakes::FakeSession fakes_;
     fakes::ClassRegistration activation_{CLSID_ApplicationActivationManager, fakes::ActivationManagerDll()};
-    const std::wstring browserLog_ = testsupport::TestFolder() + L"appvoke-browser.log";
+    // In the prefix's temporary folder: the build folder is shared with the other shards' tests.
+    const std::wstring browserLog_ =
+        testsupport::TempFolder() + L"appvoke-browser-" + std::to_wstring(GetCurrentProcessId()) + L".log";
     std::unique_ptr<BrowserAtItsPath> browserAtItsPath_;
     std::unique_ptr<Child> browser_;
     DWORD lastRunMs_ = 0;
@@ -256,7 +258,7 @@ TEST_F(AppvokeE2E, BrowserInFrontGivesItsRectangleAndHttpAddress) {
 
 TEST_F(AppvokeE2E, ContentWindowOfAnotherExecutableIsNotAskedForItsPage) {
     // The same program under the browser's file name, in another folder.
-    const std::wstring folder = testsupport::TestFolder() + L"not-the-browser";
+    const std::wstring folder = testsupport::TempFolder() + L"not-the-browser";
     CreateDirectoryW(folder.c_str(), nullptr);
     const std::wstring impostor = folder + L"\\iexplore.exe";
     ASSERT_TRUE(CopyFileW((testsupport::TestFolder() + L"browser_standin.exe").c_str(), impostor.c_str(), FALSE));
